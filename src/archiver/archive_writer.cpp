@@ -1,0 +1,358 @@
+// Entry assembly and placement. Stored files from disk are streamed (one pass for the CRC, one to
+// copy) so that large files need no memory; everything that is encoded or encrypted is packed in
+// memory first, because the header, which comes first, needs the packed size.
+#include "archiver/archive_writer.h"
+
+#include <algorithm>
+#include <new>
+
+#include "archiver/entry_text.h"
+#include "platform/file_time.h"
+#include "platform/fs_paths.h"
+#include "util/crc32.h"
+
+namespace kvr {
+
+using namespace wire;
+
+namespace {
+
+constexpr size_t kCopyChunk = 64 * 1024;
+constexpr uint8_t kMaxDictionaryCode = 15;
+
+// Reads exactly `size` bytes, or fails.
+bool ReadExactly(FileHandle file, void* buffer, size_t size) {
+  return ReadBytes(buffer, size, file) == int64_t(size);
+}
+
+}  // namespace
+
+// Where an entry's packed bytes come from: memory, or (stored files) the source file itself.
+struct ArchiveWriter::PackedSource {
+  const uint8_t* memory = nullptr;
+  FileHandle file = kInvalidFile;
+  std::string path;
+};
+
+EntryMetadata MetadataFromTime(FileTime writeUtc, uint32_t attributes) {
+  EntryMetadata info;
+  info.attributes = attributes;
+  DosDateTime dos;
+  info.dosTime = UtcToDos(writeUtc, dos) ? dos.Packed() : kDefaultEntryDosTime;
+  info.hasFileTimes = true;
+  info.creation = info.access = info.write = writeUtc;
+  return info;
+}
+
+bool ReadEntryMetadata(const char* path, EntryMetadata& info) {
+  uint32_t attributes = 0;
+  FileTime write = 0;
+  if (!GetAttributesAt(path, attributes) || !LastWriteTime(path, write)) return false;
+  info = MetadataFromTime(write, attributes);
+  return true;
+}
+
+ErrorCode ArchiveWriter::Create(const std::string& path, const WriterOptions& options) {
+  return Start(path, kInvalidFile, options);
+}
+
+ErrorCode ArchiveWriter::Attach(FileHandle file, const std::string& path, const WriterOptions& options) {
+  if (file == kInvalidFile) return status_.Fail(ERR_BAD_PARAMETER, "no output file to attach to");
+  return Start(path, file, options);
+}
+
+ErrorCode ArchiveWriter::Start(const std::string& path, FileHandle attached, const WriterOptions& options) {
+  if (state_ != State::Idle) return status_.Fail(ERR_BAD_PARAMETER, "the archive writer is already in use");
+  options_ = options;
+  VolumeSettings settings;
+  settings.volumeSize = options.volumeSize;
+  settings.mainFlags = options.extraMainFlags;
+  if (options.solid) settings.mainFlags |= kMainBitSolid;
+  if (options.signer != nullptr) settings.mainFlags |= kMainBitSigned;
+  settings.headerEncryptor = options.headerEncryptor;
+  if (options.comment && BuildComment(*options.comment, settings.comment) != ERR_NONE) return status_.code;
+  state_ = State::Open;
+  return volumes_.Open(path, attached, settings);
+}
+
+void ArchiveWriter::RegisterEncoder(uint8_t method, MethodEncoder* encoder) { encoders_[method] = encoder; }
+
+ErrorCode ArchiveWriter::CheckOpen() {
+  if (status_.Failed()) return status_.code;
+  if (state_ != State::Open) return status_.Fail(ERR_BAD_PARAMETER, "the archive is not open for writing");
+  return ERR_NONE;
+}
+
+ErrorCode ArchiveWriter::BuildComment(const CommentText& comment, std::vector<uint8_t>& out) {
+  std::string bytes;
+  if (!MakeCommentBytes(comment.utf8, comment.kind, bytes)) {
+    return status_.Fail(ERR_BAD_PARAMETER, comment.kind == CommentTextKind::Oem
+                                               ? "the comment has characters the OEM code page lacks"
+                                               : "the comment is not valid UTF-8");
+  }
+  if (!BuildCommentBlock(bytes, comment.kind, out)) {
+    return status_.Fail(ERR_BAD_PARAMETER, "comment too long: " + std::to_string(bytes.size()) +
+                                               " bytes to store, at most " +
+                                               std::to_string(kMaxCommentTextBytes) + " fit");
+  }
+  return ERR_NONE;
+}
+
+// The blocks behind an entry's header: the "PHKV" times, then the comment; flags announce them.
+ErrorCode ArchiveWriter::BuildTail(const EntryMetadata& info, const EntryWriteOptions& options,
+                                   uint16_t& flags, std::vector<std::vector<uint8_t>>& tail) {
+  if (options_.fileTimes && info.hasFileTimes) {
+    flags |= kFileBitExtraFollows;
+    tail.push_back(BuildTimesExtraBlock(info.creation, info.access, info.write, false));
+  }
+  if (options.comment) {
+    flags |= kFileBitComment;
+    tail.emplace_back();
+    if (BuildComment(*options.comment, tail.back()) != ERR_NONE) return status_.code;
+  }
+  return ERR_NONE;
+}
+
+ErrorCode ArchiveWriter::PrepareFile(std::string_view name, const EntryMetadata& info,
+                                     const EntryWriteOptions& options, FileHeaderFields& fields,
+                                     std::vector<std::vector<uint8_t>>& tail) {
+  if (options.dictionaryCode > kMaxDictionaryCode) {
+    return status_.Fail(ERR_BAD_PARAMETER,
+                        "dictionary code " + std::to_string(options.dictionaryCode) + " is above 15");
+  }
+  StoredName stored = MakeStoredName(name, options_.oemNames);
+  nameBytes_ = std::move(stored.bytes);
+  uint16_t flags = uint16_t(options.dictionaryCode << kFileDictionaryShift);
+  if (stored.oem) flags |= kFileBitOemName;
+  if (options_.solid && filesWritten_ > 0) flags |= kFileBitSolid;
+  if (options.encryptor != nullptr) flags |= options.encryptor->HeaderFlags();
+  if (BuildTail(info, options, flags, tail) != ERR_NONE) return status_.code;
+  fields.flags = flags;
+  fields.filterHeader = options.filterHeader;
+  fields.creatorByte = options.creatorByte;
+  fields.versionNeeded = options.versionNeeded;
+  fields.method = options.method;
+  fields.attributes = info.attributes;
+  fields.dosTime = info.dosTime;
+  fields.force64BitSizes = options.force64BitSizes;
+  fields.name = nameBytes_;
+  return ERR_NONE;
+}
+
+ErrorCode ArchiveWriter::Pack(const EntryWriteOptions& options, std::span<const uint8_t> data,
+                              std::vector<uint8_t>& packed) {
+  if (options.method == 0) {
+    packed.assign(data.begin(), data.end());
+  } else {
+    MethodEncoder* encoder = encoders_[options.method];
+    if (encoder == nullptr) {
+      return status_.Fail(ERR_UNKNOWN_METHOD, "no encoder for method " + std::to_string(options.method));
+    }
+    const EncodeRequest request{options.method, options.dictionaryCode, options.filterHeader,
+                                options_.solid && filesWritten_ > 0};
+    const ErrorCode error = encoder->Encode(request, data, packed);
+    if (error != ERR_NONE) return status_.Fail(error, "method " + std::to_string(options.method) + " failed");
+  }
+  if (options.encryptor != nullptr) {
+    const ErrorCode error = options.encryptor->Encrypt(packed);
+    if (error != ERR_NONE) return status_.Fail(error, "entry encryption failed");
+  }
+  return ERR_NONE;
+}
+
+ErrorCode ArchiveWriter::AddData(std::span<const uint8_t> data, std::string_view name,
+                                 const EntryMetadata& info, const EntryWriteOptions& options) {
+  if (CheckOpen() != ERR_NONE) return status_.code;
+  FileHeaderFields fields;
+  std::vector<std::vector<uint8_t>> tail;
+  if (PrepareFile(name, info, options, fields, tail) != ERR_NONE) return status_.code;
+  fields.crc = UpdateCrc32(kCrcPreset, data.data(), data.size());
+  fields.unpackedSize = data.size();
+  PackedSource source;
+  std::vector<uint8_t> packed;
+  if (options.method == 0 && options.encryptor == nullptr) {
+    source.memory = data.data();
+    fields.packedSize = data.size();
+  } else {
+    if (Pack(options, data, packed) != ERR_NONE) return status_.code;
+    source.memory = packed.data();
+    fields.packedSize = packed.size();
+  }
+  return WriteFileEntry(fields, tail, source);
+}
+
+ErrorCode ArchiveWriter::AddFile(const std::string& path, std::string_view name,
+                                 const EntryWriteOptions& options) {
+  if (CheckOpen() != ERR_NONE) return status_.code;
+  if (IsFolder(path.c_str())) {
+    return status_.Fail(ERR_BAD_PARAMETER, path + " is a folder; add it as a directory");
+  }
+  EntryMetadata info;
+  ScopedFile file(OpenFile(path.c_str(), "r"));
+  const int64_t size = file.IsOpen() ? FileSize(file.Get()) : -1;
+  if (size < 0 || !ReadEntryMetadata(path.c_str(), info))
+    return status_.Fail(ERR_FILE_ACCESS, "cannot read " + path);
+  if (options.method == 0 && options.encryptor == nullptr) {
+    return StoreFileStreaming(path, file.Get(), uint64_t(size), name, info, options);
+  }
+  std::vector<uint8_t> data;
+  try {
+    data.resize(size_t(size));
+  } catch (const std::bad_alloc&) {
+    return status_.Fail(ERR_NO_MEMORY, path + " is too large to pack in memory");
+  }
+  if (!ReadExactly(file.Get(), data.data(), data.size()))
+    return status_.Fail(ERR_FILE_ACCESS, "cannot read " + path);
+  return AddData(data, name, info, options);
+}
+
+ErrorCode ArchiveWriter::StoreFileStreaming(const std::string& path, FileHandle file, uint64_t size,
+                                            std::string_view name, const EntryMetadata& info,
+                                            const EntryWriteOptions& options) {
+  FileHeaderFields fields;
+  std::vector<std::vector<uint8_t>> tail;
+  if (PrepareFile(name, info, options, fields, tail) != ERR_NONE) return status_.code;
+  std::vector<uint8_t> buffer(kCopyChunk);
+  uint32_t crc = kCrcPreset;
+  for (uint64_t left = size; left > 0;) {
+    const size_t chunk = size_t(std::min<uint64_t>(left, buffer.size()));
+    if (!ReadExactly(file, buffer.data(), chunk)) return status_.Fail(ERR_FILE_ACCESS, "cannot read " + path);
+    crc = UpdateCrc32(crc, buffer.data(), chunk);
+    left -= chunk;
+  }
+  if (SeekFile(file, 0, SeekOrigin::Start) != 0) return status_.Fail(ERR_FILE_ACCESS, "cannot read " + path);
+  fields.crc = crc;
+  fields.unpackedSize = fields.packedSize = size;
+  PackedSource source;
+  source.file = file;
+  source.path = path;
+  return WriteFileEntry(fields, tail, source);
+}
+
+// Places one file entry, splitting its packed data over volumes: the header group must fit whole
+// into a volume, the data takes what room is left and continues in the next one. A part without
+// data is avoided unless asked for: a reader that copies stored data only while packed bytes are
+// left would never reach the next volume from it.
+ErrorCode ArchiveWriter::WriteFileEntry(FileHeaderFields fields,
+                                        const std::vector<std::vector<uint8_t>>& tail, PackedSource& source) {
+  fields.force64BitSizes = UsesWideSizes(fields);  // every part keeps the layout the whole entry needs
+  if (BuiltFileHeaderSize(fields) > kMaxBlockSize)
+    return status_.Fail(ERR_BAD_PARAMETER, "entry name too long");
+  const uint16_t continuedFlags =
+      uint16_t((fields.flags | kFileBitContinued) & ~(kFileBitExtraFollows | kFileBitComment));
+  uint64_t remaining = fields.packedSize;
+  for (bool first = true;;) {
+    FileHeaderFields part = fields;
+    if (!first) part.flags = continuedFlags;
+    uint64_t groupSize = volumes_.FramedSize(BuiltFileHeaderSize(part));
+    for (const auto& block : tail) groupSize += first ? volumes_.FramedSize(block.size()) : 0;
+    if (volumes_.MakeRoom(groupSize) != ERR_NONE) return status_.code;
+    part.packedSize = std::min(remaining, volumes_.Room() - groupSize);
+    if (part.packedSize == 0 && remaining > 0) {
+      if (volumes_.Fresh())
+        return status_.Fail(ERR_BAD_PARAMETER, "the volume size leaves no room for packed data");
+      if (!options_.allowEmptyParts) {
+        if (volumes_.NextVolume() != ERR_NONE) return status_.code;
+        continue;  // the entry starts in the next volume with its data
+      }
+    }
+    if (part.packedSize < remaining) part.flags |= kFileBitContinues;
+    std::vector<uint8_t> header;
+    BuildFileHeader(part, header);
+    if (volumes_.WriteBlock(std::move(header)) != ERR_NONE) return status_.code;
+    for (const auto& block : tail) {
+      if (first && volumes_.WriteBlock(block) != ERR_NONE) return status_.code;
+    }
+    if (CopyPacked(source, part.packedSize) != ERR_NONE) return status_.code;
+    remaining -= part.packedSize;
+    if (remaining == 0) break;
+    if (volumes_.NextVolume() != ERR_NONE) return status_.code;
+    first = false;
+  }
+  ++filesWritten_;
+  return ERR_NONE;
+}
+
+ErrorCode ArchiveWriter::CopyPacked(PackedSource& source, uint64_t count) {
+  if (source.memory != nullptr) {
+    if (volumes_.WriteData(source.memory, size_t(count)) != ERR_NONE) return status_.code;
+    source.memory += count;
+    return ERR_NONE;
+  }
+  std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(count, kCopyChunk)));
+  for (uint64_t left = count; left > 0;) {
+    const size_t chunk = size_t(std::min<uint64_t>(left, buffer.size()));
+    if (!ReadExactly(source.file, buffer.data(), chunk)) {
+      return status_.Fail(ERR_FILE_ACCESS, source.path + " changed while it was being stored");
+    }
+    if (volumes_.WriteData(buffer.data(), chunk) != ERR_NONE) return status_.code;
+    left -= chunk;
+  }
+  return ERR_NONE;
+}
+
+ErrorCode ArchiveWriter::AddDirectory(std::string_view name, const EntryMetadata& info,
+                                      const EntryWriteOptions& options) {
+  if (CheckOpen() != ERR_NONE) return status_.code;
+  const StoredName stored = MakeStoredName(name, options_.oemNames);
+  uint16_t flags = stored.oem ? kFileBitOemName : 0;
+  std::vector<std::vector<uint8_t>> tail;
+  if (BuildTail(info, options, flags, tail) != ERR_NONE) return status_.code;
+  std::vector<uint8_t> header;
+  if (!BuildDirectoryHeader(flags, info.attributes | kAttrDirectory, stored.bytes, header)) {
+    return status_.Fail(ERR_BAD_PARAMETER, "directory name too long");
+  }
+  uint64_t groupSize = volumes_.FramedSize(header.size());
+  for (const auto& block : tail) groupSize += volumes_.FramedSize(block.size());
+  if (volumes_.MakeRoom(groupSize) != ERR_NONE) return status_.code;
+  if (volumes_.WriteBlock(std::move(header)) != ERR_NONE) return status_.code;
+  for (auto& block : tail) {
+    if (volumes_.WriteBlock(std::move(block)) != ERR_NONE) return status_.code;
+  }
+  return ERR_NONE;
+}
+
+// A block that must not be split from the `dataBytes` zero bytes behind it.
+ErrorCode ArchiveWriter::WriteTrailer(std::vector<uint8_t> block, uint64_t dataBytes) {
+  if (volumes_.MakeRoom(volumes_.FramedSize(block.size()) + dataBytes) != ERR_NONE) return status_.code;
+  if (volumes_.WriteBlock(std::move(block)) != ERR_NONE) return status_.code;
+  const std::vector<uint8_t> zeros(size_t(std::min<uint64_t>(dataBytes, kCopyChunk)));
+  for (uint64_t left = dataBytes; left > 0;) {
+    const size_t chunk = size_t(std::min<uint64_t>(left, zeros.size()));
+    if (volumes_.WriteData(zeros.data(), chunk) != ERR_NONE) return status_.code;
+    left -= chunk;
+  }
+  return ERR_NONE;
+}
+
+ErrorCode ArchiveWriter::WriteSignature() {
+  SignatureContent content;
+  const ErrorCode error = options_.signer->Sign(volumes_.Current(), volumes_.Position(), content);
+  if (error != ERR_NONE) return status_.Fail(error, "signing failed");
+  if (volumes_.RestorePosition() != ERR_NONE) return status_.code;
+  return volumes_.WriteBlock(BuildSignatureBlock(content.hashKind, content.certificate, content.signature));
+}
+
+ErrorCode ArchiveWriter::Finish(const FinishOptions& options) {
+  if (CheckOpen() != ERR_NONE) return status_.code;
+  if (options.recovery) {
+    const RecoveryRecord& r = *options.recovery;
+    uint64_t area = 0;
+    if (!ComputeRecoveryArea(r.blockCount, r.sectorCount, area)) {
+      return status_.Fail(ERR_BAD_PARAMETER, "recovery data area too large");
+    }
+    if (WriteTrailer(BuildRecoveryBlock(r.recoveryValue, r.blockCount, r.sectorCount), area) != ERR_NONE) {
+      return status_.code;
+    }
+  }
+  const bool signing = options_.signer != nullptr;
+  if (options.endBlock && !signing && WriteTrailer(BuildEndBlock(), 0) != ERR_NONE) return status_.code;
+  if (signing && volumes_.MakeRoom(volumes_.FramedSize(kSignatureBlockSize)) != ERR_NONE) return status_.code;
+  if (volumes_.MarkLast() != ERR_NONE) return status_.code;
+  if (signing && WriteSignature() != ERR_NONE) return status_.code;
+  volumes_.Close();
+  state_ = State::Finished;
+  return ERR_NONE;
+}
+
+}  // namespace kvr

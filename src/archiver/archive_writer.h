@@ -1,0 +1,153 @@
+// ArchiveWriter: builds a KVR archive entry by entry (files from disk or memory, directories, an
+// archive comment), optionally split into volumes, solid, with encryption and signing plugged in
+// through writer_hooks.h. Method 0 (stored) is built in; other methods need a registered encoder.
+//
+// Use: Create (or Attach behind a self-extractor stub), Add* for each entry, Finish. The first
+// failure is kept (Error, ErrorText) and every later call returns it; written files are left as they
+// are (VolumePaths names them) for the caller to delete.
+//
+// Split entries: each part carries the whole entry's crc and unpackedSize, its own packedSize, 0x0010
+// when it continues and 0x0008 when it is continued; only the first part has the extra blocks and the
+// comment. Readers check the CRC of the whole entry against the last part's crc.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archiver/blocks.h"
+#include "archiver/volume_set.h"
+#include "archiver/write_status.h"
+#include "archiver/writer_hooks.h"
+#include "platform/attributes.h"
+#include "util/dos_time.h"
+
+namespace kvr {
+
+// 1980-01-01 00:00:00, the earliest MS-DOS time; used for times MS-DOS cannot express.
+inline constexpr uint32_t kDefaultEntryDosTime = 0x00210000;
+
+struct CommentText {
+  std::string utf8;
+  CommentTextKind kind = CommentTextKind::Ansi;  // Ansi keeps the UTF-8 bytes
+};
+
+struct WriterOptions {
+  bool solid = false;
+  bool oemNames = false;    // names in CP437 (flag 0x0040) when every character fits, else UTF-8
+  bool fileTimes = false;   // a "PHKV" extra block behind every entry that has file times
+  uint64_t volumeSize = 0;  // split into volumes of at most this many bytes; 0: one file
+  // Lets a header end a volume with a part of packed size 0 whose data all goes to the next one
+  // (valid, but only useful for testing readers); otherwise such an entry moves to the next volume.
+  bool allowEmptyParts = false;
+  uint16_t extraMainFlags = 0;  // added to every main header as given (e.g. wire::kMainBitKind4Marker)
+  std::optional<CommentText> comment{};        // archive comment behind the first main header
+  HeaderEncryptor* headerEncryptor = nullptr;  // encrypts every block after the main header
+  ArchiveSigner* signer = nullptr;             // appends a signature block at Finish
+};
+
+// What an entry records besides its data.
+struct EntryMetadata {
+  uint32_t attributes = kAttrArchive;
+  uint32_t dosTime = kDefaultEntryDosTime;  // local time
+  bool hasFileTimes = false;
+  FileTime creation = 0;  // UTC, used when hasFileTimes
+  FileTime access = 0;
+  FileTime write = 0;
+};
+
+// dosTime from writeUtc in local time; all three file times = writeUtc.
+EntryMetadata MetadataFromTime(FileTime writeUtc, uint32_t attributes);
+// Attributes and modification time of a file or folder (this system does not report the creation
+// and access times to the writer, so all three are the modification time). False when missing.
+bool ReadEntryMetadata(const char* path, EntryMetadata& info);
+
+struct EntryWriteOptions {
+  uint8_t method = 0;
+  uint8_t dictionaryCode = 0;  // 0..15, stored in flag bits 8-11
+  uint8_t filterHeader = 0;
+  bool force64BitSizes = false;  // the 64-bit size layout even when the sizes fit 32 bits
+  uint8_t creatorByte = wire::kFormatVersion;
+  uint8_t versionNeeded = wire::kFormatVersion;
+  EntryEncryptor* encryptor = nullptr;
+  std::optional<CommentText> comment{};  // also used by directories
+};
+
+struct RecoveryRecord {
+  uint32_t recoveryValue = 0;
+  uint64_t blockCount = 0;
+  uint64_t sectorCount = 0;  // the data area (512 * sectorCount + 2 * blockCount bytes) is zeros
+};
+
+struct FinishOptions {
+  std::optional<RecoveryRecord> recovery{};
+  // An 'S' block at the end. Left out when the archive is signed: readers stop at an end block and
+  // would never reach the signature behind it.
+  bool endBlock = false;
+};
+
+class ArchiveWriter {
+ public:
+  ArchiveWriter() = default;
+  ArchiveWriter(const ArchiveWriter&) = delete;
+  ArchiveWriter& operator=(const ArchiveWriter&) = delete;
+
+  // Creates (or truncates) `path` and writes the first main header (and comment).
+  ErrorCode Create(const std::string& path, const WriterOptions& options);
+  // Writes into `file` from its current position; the caller keeps the handle (signing needs it
+  // readable). `path` names the later volumes.
+  ErrorCode Attach(FileHandle file, const std::string& path, const WriterOptions& options);
+
+  // The encoder for `method` (1..255); the writer does not own it.
+  void RegisterEncoder(uint8_t method, MethodEncoder* encoder);
+
+  // `name` is UTF-8 with "/" or "\" separators; it is stored as given apart from the separators.
+  ErrorCode AddFile(const std::string& path, std::string_view name, const EntryWriteOptions& options = {});
+  ErrorCode AddData(std::span<const uint8_t> data, std::string_view name, const EntryMetadata& info,
+                    const EntryWriteOptions& options = {});
+  // Attribute 0x10 is always stored; only options.comment is used.
+  ErrorCode AddDirectory(std::string_view name, const EntryMetadata& info,
+                         const EntryWriteOptions& options = {});
+
+  // Trailing blocks (recovery, end or signature), the last-volume mark, and closing.
+  ErrorCode Finish(const FinishOptions& options = {});
+
+  ErrorCode Error() const { return status_.code; }
+  const std::string& ErrorText() const { return status_.text; }
+  const std::vector<std::string>& VolumePaths() const { return volumes_.Paths(); }
+
+ private:
+  struct PackedSource;
+  enum class State { Idle, Open, Finished };
+
+  ErrorCode Start(const std::string& path, FileHandle attached, const WriterOptions& options);
+  ErrorCode CheckOpen();
+  ErrorCode BuildComment(const CommentText& comment, std::vector<uint8_t>& out);
+  ErrorCode BuildTail(const EntryMetadata& info, const EntryWriteOptions& options, uint16_t& flags,
+                      std::vector<std::vector<uint8_t>>& tail);
+  ErrorCode PrepareFile(std::string_view name, const EntryMetadata& info, const EntryWriteOptions& options,
+                        FileHeaderFields& fields, std::vector<std::vector<uint8_t>>& tail);
+  ErrorCode Pack(const EntryWriteOptions& options, std::span<const uint8_t> data,
+                 std::vector<uint8_t>& packed);
+  ErrorCode StoreFileStreaming(const std::string& path, FileHandle file, uint64_t size, std::string_view name,
+                               const EntryMetadata& info, const EntryWriteOptions& options);
+  ErrorCode WriteFileEntry(FileHeaderFields fields, const std::vector<std::vector<uint8_t>>& tail,
+                           PackedSource& source);
+  ErrorCode CopyPacked(PackedSource& source, uint64_t count);
+  ErrorCode WriteTrailer(std::vector<uint8_t> block, uint64_t dataBytes);
+  ErrorCode WriteSignature();
+
+  WriteStatus status_;
+  VolumeSet volumes_{status_};
+  WriterOptions options_;
+  State state_ = State::Idle;
+  std::array<MethodEncoder*, 256> encoders_{};
+  uint64_t filesWritten_ = 0;
+  std::string nameBytes_;  // stored name of the entry being written
+};
+
+}  // namespace kvr

@@ -1,0 +1,68 @@
+// The places where compression methods, encryption and signing plug into the archive writer. The
+// writer owns framing and placement; these interfaces only transform bytes or produce block content.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "archiver/blocks.h"
+#include "platform/file.h"
+#include "util/error_codes.h"
+
+namespace kvr {
+
+// What a compression method needs to know about the entry it packs.
+struct EncodeRequest {
+  uint8_t method = 0;
+  uint8_t dictionaryCode = 0;  // window of 32 KiB << code
+  uint8_t filterHeader = 0;    // non-zero: the packed data must start with a filter word
+  bool solid = false;          // continue from the state the previous entry left
+};
+
+// Packs the bytes of one entry. One instance serves one archive, so a solid encoder may keep its
+// state from one call to the next. Returns ERR_NONE or the error to report.
+class MethodEncoder {
+ public:
+  virtual ~MethodEncoder() = default;
+  virtual ErrorCode Encode(const EncodeRequest& request, std::span<const uint8_t> data,
+                           std::vector<uint8_t>& packed) = 0;
+};
+
+// Encrypts one entry's packed bytes in place (it may pad them: readers decrypt whole 16-byte blocks
+// and stop at the unpacked size). HeaderFlags() names the kind: wire::kFileBitEncryptedKind1 or
+// wire::kFileBitEncryptedKind2.
+class EntryEncryptor {
+ public:
+  virtual ~EntryEncryptor() = default;
+  virtual uint16_t HeaderFlags() const = 0;
+  virtual ErrorCode Encrypt(std::vector<uint8_t>& packed) = 0;
+};
+
+// Encrypts every block after the main header. The writer stores each block as a u16 length L and
+// the L bytes that Encrypt leaves; L must equal CipherSize(plain size) and be at most 65,535.
+class HeaderEncryptor {
+ public:
+  virtual ~HeaderEncryptor() = default;
+  virtual size_t CipherSize(size_t plainSize) const = 0;
+  virtual ErrorCode Encrypt(std::vector<uint8_t>& block) = 0;
+};
+
+// The content of the signature block; the writer adds the block prefix and version byte.
+struct SignatureContent {
+  uint16_t hashKind = 0;
+  std::array<uint8_t, wire::kCertificateSize> certificate{};
+  std::array<uint8_t, wire::kSignatureSize> signature{};
+};
+
+// Signs the first signedLength bytes of the last volume file (everything in front of the signature
+// block, a prepended stub included). The handle is readable; the signer may move its position.
+class ArchiveSigner {
+ public:
+  virtual ~ArchiveSigner() = default;
+  virtual ErrorCode Sign(FileHandle file, uint64_t signedLength, SignatureContent& out) = 0;
+};
+
+}  // namespace kvr

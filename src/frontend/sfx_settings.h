@@ -1,0 +1,47 @@
+// The settings record that the archiver writes behind the language text: seventeen fields read in order,
+// integers as 4 little-endian bytes, texts as a 4-byte length and that many bytes, cut to a cap.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kvr {
+
+inline constexpr size_t kSettingsTextCap = 255;
+inline constexpr size_t kSettingsInfoTextCap = 4095;
+// Eight integers, nine length fields, and every text at its cap: the most one record can occupy.
+inline constexpr size_t kSettingsIntegerCount = 8;
+inline constexpr size_t kSettingsTextCount = 9;
+inline constexpr size_t kEmptySettingsRecordSize = 4 * (kSettingsIntegerCount + kSettingsTextCount);
+inline constexpr size_t kMaxSettingsRecordSize =
+    kEmptySettingsRecordSize + 8 * kSettingsTextCap + kSettingsInfoTextCap;
+
+// Texts hold the stored bytes (system code page) up to the first zero byte.
+struct SfxSettings {
+  uint32_t mode = 0;
+  uint32_t ignoredA = 0;
+  uint32_t ignoredB = 0;
+  std::string title;
+  std::string infoText;
+  uint32_t infoStyle = 0;
+  std::string aboutText;
+  std::string defaultFolder;
+  std::string runProgram;
+  uint32_t overwriteOption = 0;
+  uint32_t silent = 0;
+  std::string ignoredText1;
+  std::string command;
+  std::string ignoredText2;
+  std::string ignoredText3;
+  uint32_t ignoredC = 0;
+  uint32_t ignoredD = 0;
+};
+
+// Parses a record from the bytes that follow the language text. A length of 0 or below reads nothing; a
+// text longer than its cap consumes only the cap, and the next field starts right after it. A record cut
+// off early leaves the partly read field with its missing bytes zero and every later field zero or
+// empty; that is not an error.
+SfxSettings ParseSettings(const uint8_t* data, size_t size);
+
+}  // namespace kvr

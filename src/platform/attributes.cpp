@@ -1,0 +1,75 @@
+// Archive attributes on POSIX permissions. Only read-only on a file has an effect (its write bits);
+// a symbolic link is never changed, so a planted link cannot redirect a permission change elsewhere.
+#include "platform/attributes.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kvr {
+namespace {
+
+constexpr mode_t kAllWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+
+// The process's umask. /proc tells it without changing it; the umask() fallback sets it back at once.
+mode_t CurrentUmask() {
+  int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char text[4096];
+    ssize_t n;
+    do {
+      n = ::read(fd, text, sizeof(text) - 1);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n > 0) {
+      text[n] = '\0';
+      const char* line = std::strstr(text, "\nUmask:");
+      if (line != nullptr) {
+        const char* p = line + 7;
+        while (*p == ' ' || *p == '\t') ++p;
+        mode_t mask = 0;
+        int digits = 0;
+        for (; *p >= '0' && *p <= '7'; ++p, ++digits) mask = mode_t(mask * 8 + mode_t(*p - '0'));
+        if (digits > 0) return mask & 0777;
+      }
+    }
+  }
+  mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+int SetAttributesAt(const char* path, uint32_t attributes) {
+  if (path == nullptr) return EINVAL;
+  struct stat st;
+  if (::lstat(path, &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) return 0;
+  mode_t mode = st.st_mode & 07777;
+  mode_t wanted = mode;
+  if (attributes & kAttrReadOnly) {
+    wanted = mode & ~kAllWrite;
+  } else if (!(mode & S_IWUSR)) {
+    // Only a file that reads as read-only gets write bits back; one the owner may already write keeps
+    // the permissions it has, so a deliberately private file is not opened to the group.
+    wanted = mode | (kAllWrite & ~CurrentUmask()) | S_IWUSR;
+  }
+  if (wanted == mode) return 0;
+  return ::chmod(path, wanted) == 0 ? 0 : errno;
+}
+
+bool GetAttributesAt(const char* path, uint32_t& attributes) {
+  if (path == nullptr) return false;
+  struct stat st;
+  if (::stat(path, &st) != 0) return false;
+  attributes = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
+  if (!(st.st_mode & S_IWUSR)) attributes |= kAttrReadOnly;
+  return true;
+}
+
+int ResetAttributes(const char* path) { return SetAttributesAt(path, kAttrArchive); }
+
+}  // namespace kvr

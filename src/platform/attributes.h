@@ -1,0 +1,24 @@
+// Windows file attributes as the archive stores them, mapped onto POSIX permissions: read-only on a
+// file removes its write bits (clearing it gives them back as the umask allows). Read-only on a folder,
+// and hidden, system, archive and the rest, are recorded in archives but have no effect here.
+#pragma once
+
+#include <cstdint>
+
+namespace kvr {
+
+inline constexpr uint32_t kAttrReadOnly = 0x01;
+inline constexpr uint32_t kAttrHidden = 0x02;
+inline constexpr uint32_t kAttrSystem = 0x04;
+inline constexpr uint32_t kAttrDirectory = 0x10;
+inline constexpr uint32_t kAttrArchive = 0x20;
+inline constexpr uint32_t kAttrNormal = 0x80;
+
+// 0, or the errno value.
+int SetAttributesAt(const char* path, uint32_t attributes);
+// Directory or archive, plus read-only when the owner may not write. False when the path is missing.
+bool GetAttributesAt(const char* path, uint32_t& attributes);
+// Sets archive only (clears read-only): 0, or the errno value.
+int ResetAttributes(const char* path);
+
+}  // namespace kvr

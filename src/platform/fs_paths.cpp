@@ -1,0 +1,122 @@
+// Path operations that ask or change the file system. Existence counts a symbolic link itself (even a
+// dangling one) as an entry, so output code sees it and the no-follow open refuses it, instead of
+// taking the name as free.
+#include "platform/fs_paths.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/attributes.h"
+#include "platform/file_time.h"
+#include "util/path.h"
+
+namespace kvr {
+namespace {
+
+constexpr size_t kMaxStemDigits = 8;
+// Draws of MakeUniqueName before it gives up; only a folder flooded with its names gets this far.
+constexpr int kMaxNameDraws = 100000;
+
+std::string ReadLinkText(const char* link) {
+  std::string text(256, '\0');
+  for (;;) {
+    ssize_t n = ::readlink(link, text.data(), text.size());
+    if (n < 0) return {};
+    if (size_t(n) < text.size()) {
+      text.resize(size_t(n));
+      return text;
+    }
+    if (text.size() >= 65536) return {};
+    text.resize(text.size() * 2);
+  }
+}
+
+}  // namespace
+
+bool IsFolder(const char* path) {
+  struct stat st;
+  return path != nullptr && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileExists(const char* path) {
+  struct stat st;
+  if (path == nullptr || ::lstat(path, &st) != 0) return false;
+  return !S_ISDIR(st.st_mode) && !IsFolder(path);
+}
+
+bool CreateFolder(const char* path) { return path != nullptr && ::mkdir(path, 0777) == 0; }
+
+bool CreateFolderTree(std::string_view path) {
+  if (path.empty()) return false;
+  std::string whole(path);
+  if (IsFolder(whole.c_str())) return true;
+  for (const std::string& prefix : FolderTreePrefixes(path)) {
+    if (IsFolder(prefix.c_str())) continue;
+    // Someone else may create the same folder meanwhile; that counts as success.
+    if (!CreateFolder(prefix.c_str()) && !IsFolder(prefix.c_str())) return false;
+  }
+  return IsFolder(whole.c_str());
+}
+
+bool EnsureFolder(std::string_view path) {
+  std::string copy(path);
+  RemoveSeparator(copy);
+  return CreateFolderTree(copy);
+}
+
+FileHandle CreateOutputFile(const std::string& path) {
+  if (!EnsureFolder(CopyFolderPart(path))) return kInvalidFile;
+  if (FileExists(path.c_str())) ResetAttributes(path.c_str());
+  return OpenFile(path.c_str(), "wb");
+}
+
+std::string MakeUniqueName(std::string_view base, std::string_view extension) {
+  std::string folder = CopyFolderPart(base);
+  AddSeparator(folder);
+  // One seed per second keeps the name reproducible within that second; further draws come from the
+  // same generator, so a taken name costs one more draw instead of a wait for the clock to move.
+  std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(CurrentUnixSeconds()));
+  for (int draw = 0; draw < kMaxNameDraws; ++draw) {
+    std::string stem = std::to_string(generator());
+    if (stem.size() > kMaxStemDigits) stem.resize(kMaxStemDigits);
+    std::string candidate = folder + stem;
+    candidate.append(extension);
+    if (!FileExists(candidate.c_str())) return candidate;
+  }
+  return {};
+}
+
+bool IsSameFile(const char* a, const char* b) {
+  struct stat first;
+  struct stat second;
+  if (a == nullptr || b == nullptr || ::stat(a, &first) != 0 || ::stat(b, &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::string TempFolder() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string folder = (dir != nullptr && dir[0] != '\0') ? dir : "/tmp";
+  AddSeparator(folder);
+  return folder;
+}
+
+std::string CurrentFolder() {
+  std::string text(256, '\0');
+  for (;;) {
+    if (::getcwd(text.data(), text.size()) != nullptr) {
+      text.resize(std::char_traits<char>::length(text.c_str()));
+      return text;
+    }
+    if (errno != ERANGE || text.size() >= 65536) return {};
+    text.resize(text.size() * 2);
+  }
+}
+
+bool SetCurrentFolder(const char* path) { return path != nullptr && ::chdir(path) == 0; }
+
+std::string OwnExecutablePath() { return ReadLinkText("/proc/self/exe"); }
+
+}  // namespace kvr

@@ -1,0 +1,59 @@
+// Table-driven CRC-32 that consumes eight bytes per step (eight 256-entry tables, built at compile
+// time); the tail and big-endian hosts go one byte at a time through the first table.
+#include "util/crc32.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace kvr {
+namespace {
+
+constexpr uint32_t kCrcPolynomial = 0xEDB88320u;
+constexpr size_t kSliceCount = 8;
+
+using CrcTables = std::array<std::array<uint32_t, 256>, kSliceCount>;
+
+// tables[0] is the classic byte table; tables[k][b] advances tables[k-1][b] by one more zero byte,
+// so one lookup per byte of an 8-byte word finishes the whole word.
+constexpr CrcTables MakeCrcTables() {
+  CrcTables tables{};
+  for (uint32_t byte = 0; byte < 256; ++byte) {
+    uint32_t crc = byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1u) ? kCrcPolynomial : 0u);
+    tables[0][byte] = crc;
+  }
+  for (size_t k = 1; k < kSliceCount; ++k) {
+    for (size_t byte = 0; byte < 256; ++byte) {
+      const uint32_t previous = tables[k - 1][byte];
+      tables[k][byte] = (previous >> 8) ^ tables[0][previous & 0xFFu];
+    }
+  }
+  return tables;
+}
+
+constexpr CrcTables kCrcTables = MakeCrcTables();
+
+}  // namespace
+
+uint32_t UpdateCrc32(uint32_t crc, const void* data, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  const auto& t = kCrcTables;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (size >= 8) {
+      uint32_t low;
+      uint32_t high;
+      std::memcpy(&low, bytes, 4);  // memcpy: the buffer need not be aligned
+      std::memcpy(&high, bytes + 4, 4);
+      low ^= crc;
+      crc = t[7][low & 0xFFu] ^ t[6][(low >> 8) & 0xFFu] ^ t[5][(low >> 16) & 0xFFu] ^ t[4][low >> 24] ^
+            t[3][high & 0xFFu] ^ t[2][(high >> 8) & 0xFFu] ^ t[1][(high >> 16) & 0xFFu] ^ t[0][high >> 24];
+      bytes += 8;
+      size -= 8;
+    }
+  }
+  for (; size != 0; --size) crc = t[0][(crc ^ *bytes++) & 0xFFu] ^ (crc >> 8);
+  return crc;
+}
+
+}  // namespace kvr
