@@ -1,6 +1,8 @@
 // Maps methods to decoder families and creates the decoders this build provides.
 #include "codec/decoder.h"
 
+#include "codec/lz/huffman_lz_decoder.h"
+
 namespace kvr {
 
 bool MethodFamilyOf(uint32_t method, MethodFamily& family) {
@@ -13,8 +15,13 @@ bool MethodFamilyOf(uint32_t method, MethodFamily& family) {
   }
 }
 
-std::unique_ptr<EntryDecoder> CreateEntryDecoder(MethodFamily /*family*/, DecoderHost& /*host*/) {
-  return nullptr;  // no compressed method is available yet
+// Creation itself allocates little; the large parts are allocated by the first entry, which reports
+// ERR_NO_MEMORY through the host when they can't be had.
+std::unique_ptr<EntryDecoder> CreateEntryDecoder(MethodFamily family, DecoderHost& host) {
+  switch (family) {
+    case MethodFamily::HuffmanLz: return std::make_unique<HuffmanLzDecoder>(host);
+    default: return nullptr;  // not available in this build yet
+  }
 }
 
 }  // namespace kvr

@@ -97,6 +97,11 @@ void ArchiveEngine::SetOptions(uint32_t kind, const void* record) {
   if (kind != kArchiveOptionsKind) return SetError(ERR_BAD_PARAMETER);
   ArchiveOptions options;
   std::memcpy(&options, record, sizeof options);
+  // The copy holds passwords: it is wiped on every way out.
+  struct Wipe {
+    ArchiveOptions& record;
+    ~Wipe() { SecureZero(&record, sizeof record); }
+  } wipe{options};
   if (options.recordSize != kArchiveOptionsSize) return SetError(ERR_BAD_PARAMETER);
   if (const uint8_t* sub = options.SubRecord()) {
     try {
@@ -134,13 +139,13 @@ void ArchiveEngine::SetOptions(uint32_t kind, const void* record) {
     std::string text = RecordText(*folder);
     if (AddSeparator(text)) std::memcpy(*folder, text.c_str(), text.size() + 1);
   }
-  const std::string filePassword = RecordText(options.filePassword);
+  std::string filePassword = RecordText(options.filePassword);
   if (!filePassword.empty() && options.encryptionSelector != 0) {
     filePasswordAsked_ = filePasswordInUse_ = filePassword;
     const uint32_t s = options.encryptionSelector;
     encryptionKind_ = s == 2 ? 1 : (s == 3 || s == 4) ? 2 : 0;
   }
-  const std::string directoryPassword = RecordText(options.directoryPassword);
+  std::string directoryPassword = RecordText(options.directoryPassword);
   if (!directoryPassword.empty() && options.encryptDirectory) {
     if (encryptionKind_ != 0) {
       directoryPasswordAsked_ = directoryPasswordInUse_ = directoryPassword;
@@ -149,9 +154,10 @@ void ArchiveEngine::SetOptions(uint32_t kind, const void* record) {
       SetError(ERR_NO_ENCRYPTION);
     }
   }
+  SecureClear(filePassword);
+  SecureClear(directoryPassword);
   SecureZero(&archiveOptions_, sizeof archiveOptions_);
   archiveOptions_ = options;
-  SecureZero(&options, sizeof options);
 }
 
 void ArchiveEngine::AddLogRecord(int kind, const std::string& name, ErrorCode result) {

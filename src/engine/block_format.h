@@ -92,4 +92,15 @@ inline uint64_t LoadLe64(const uint8_t* p) { return LoadLe32(p) | (uint64_t(Load
 // The header check value: low 16 bits of the CRC register over bytes 2..size-1.
 uint16_t BlockCrc(const uint8_t* block, size_t headerSize);
 
+// Fuzzing builds accept any header check value, so that generated inputs reach the parsers behind it.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+inline constexpr bool kVerifyHeaderCrc = false;
+#else
+inline constexpr bool kVerifyHeaderCrc = true;
+#endif
+
+inline bool HeaderCrcMatches(const uint8_t* block, size_t headerSize) {
+  return !kVerifyHeaderCrc || BlockCrc(block, headerSize) == LoadLe16(block);
+}
+
 }  // namespace kvr

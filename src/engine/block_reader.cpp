@@ -71,7 +71,7 @@ bool ArchiveEngine::ReadBlock(uint16_t& encLength, bool retry) {
     size_t rest = size - kBlockHeaderSize;
     if (ReadBytes(buffer + kBlockHeaderSize, rest, archiveFile_) != int64_t(rest))
       return SetError(ERR_FILE_ACCESS), false;
-    if (BlockCrc(buffer, size) != LoadLe16(buffer)) return SetError(ERR_BAD_DATA), false;
+    if (!HeaderCrcMatches(buffer, size)) return SetError(ERR_BAD_DATA), false;
     return true;
   }
   // Encrypted headers: a u16 length, then that many cipher bytes. A block that fails its check after
@@ -85,7 +85,7 @@ bool ArchiveEngine::ReadBlock(uint16_t& encLength, bool retry) {
     if (ReadBytes(buffer, encLength, archiveFile_) != int64_t(encLength)) return SetError(ERR_FILE_ACCESS), false;
     if (!DecryptHeaderBlock(buffer, encLength, retry)) return false;
     size_t size = encLength >= kBlockHeaderSize ? DeclaredSize(buffer) : 0;
-    if (size >= kBlockHeaderSize && size <= encLength && BlockCrc(buffer, size) == LoadLe16(buffer)) return true;
+    if (size >= kBlockHeaderSize && size <= encLength && HeaderCrcMatches(buffer, size)) return true;
     if (SeekFile(archiveFile_, start, SeekOrigin::Start) < 0) return SetError(ERR_FILE_ACCESS), false;
     retry = true;
   }

@@ -57,7 +57,7 @@ bool ArchiveEngine::LocateMainHeader() {
     if (header[2] != block::kMain) continue;
     const size_t size = LoadLe16(header + 5);
     if (size < kMinMainHeaderSize || i - kMainMagicOffset + size > have) continue;
-    if (BlockCrc(header, size) != LoadLe16(header)) continue;
+    if (!HeaderCrcMatches(header, size)) continue;
     found = int64_t(i - kMainMagicOffset);
     break;
   }

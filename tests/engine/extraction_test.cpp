@@ -1,5 +1,7 @@
 // Extraction runs on hand-built archives: files, folders, names, times, overwrite decisions, damaged
 // data and the error each case must end with.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,8 +157,8 @@ TEST_F(EngineTest, DamagedArchivesFailWithTheirCode) {
        ERR_CRC},
       {"method 9", [](RawArchive& r) { r.Main(); r.FileWithData({.name = "a", .data = "1", .method = 9}); },
        ERR_UNKNOWN_METHOD},
-      {"method 4 without a decoder",
-       [](RawArchive& r) { r.Main(); r.FileWithData({.name = "a", .data = "1", .method = 4}); },
+      {"method 5 without a decoder",
+       [](RawArchive& r) { r.Main(); r.FileWithData({.name = "a", .data = "1", .method = 5}); },
        ERR_UNKNOWN_METHOD},
       {"version 21", [](RawArchive& r) { r.Main(); r.FileWithData({.name = "a", .data = "1", .versionNeeded = 21}); },
        ERR_UNSUPPORTED},
@@ -194,6 +196,26 @@ TEST_F(EngineTest, ContinueOnErrorsKeepsBrokenFileAndGoesOn) {
   EXPECT_EQ(ReadWholeFile(Out("good")), "fine");
   ASSERT_EQ(recorder.done.size(), 2u);
   EXPECT_EQ(recorder.done[0].result, ERR_CRC);
+}
+
+TEST_F(EngineTest, ShortWriteStopsTheRunEvenWhenErrorsAreSkipped) {
+  RawArchive raw;
+  raw.Main();
+  raw.FileWithData({.name = "big", .data = std::string(100000, 'b')});
+  raw.FileWithData({.name = "next", .data = "n"});
+  const std::string archive = Archive(raw);
+  // A file size limit makes the write come up short, as a full disk would.
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 50000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  options.continueOnErrors = 1;
+  const ErrorCode result = Extract(archive);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(result, ERR_WRITE);
+  EXPECT_FALSE(fs::exists(Out("next")));
 }
 
 TEST_F(EngineTest, CancellingCallbacksStopTheRun) {

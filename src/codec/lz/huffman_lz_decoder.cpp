@@ -1,0 +1,230 @@
+// Entry start, block headers and the symbol loop of the Huffman LZ decoder.
+#include "codec/lz/huffman_lz_decoder.h"
+
+#include "codec/filter_header.h"
+
+namespace kvr {
+namespace {
+
+constexpr uint32_t kMainSymbols = 311;
+constexpr uint32_t kRepeatLengthSymbols = 25;
+constexpr uint32_t kLowDistanceSymbols = 16;
+constexpr uint32_t kPreTableSymbols = 19;
+constexpr uint32_t kPreTableBits = 7;
+constexpr uint32_t kTableBits = HuffmanTable::kMaxCodeBits;
+
+constexpr uint32_t kMinWindow = 1u << 15;
+
+constexpr uint32_t kReplayRepeat = 256;
+constexpr uint32_t kLastDistanceByte = 257;
+constexpr uint32_t kFirstRepeat = 258;
+constexpr uint32_t kFirstShort = 262;
+constexpr uint32_t kFirstMedium = 270;
+constexpr uint32_t kFirstLong = 286;
+constexpr uint32_t kLongEscape = 310;
+
+constexpr uint32_t kLengthEscapeIndex = 24;
+constexpr uint32_t kEscapeLengthBase = 257;
+constexpr uint32_t kEscapeLengthBits = 14;
+constexpr uint32_t kFarRepeatDistance = 0x7FFF;  // repeats beyond this are one byte longer
+
+constexpr uint8_t kLengthBase[24] = {0,  1,  2,  3,  4,  5,  6,   7,   8,   10,  12,  16,
+                                     20, 24, 32, 40, 48, 64, 80,  96,  128, 160, 192, 224};
+constexpr uint8_t kLengthBits[24] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 5, 5};
+
+constexpr uint8_t kShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
+constexpr uint8_t kShortBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
+
+constexpr uint32_t kLowDistanceBits = 4;
+
+// Block header field widths.
+constexpr uint32_t kModelledLengthBits = 15;
+constexpr uint32_t kSymbolCountBits = 15;
+constexpr uint32_t kThresholdBits = 9;
+
+}  // namespace
+
+HuffmanLzDecoder::HuffmanLzDecoder(DecoderHost& host)
+    : host_(host), input_(host), path_(host, filters_), window_(path_), modelled_(input_, host) {}
+
+bool HuffmanLzDecoder::AllocateParts() {
+  if (allocated_) return true;
+  allocated_ = input_.Allocate() && filters_.Allocate() && modelled_.Init() == ERR_NONE &&
+               preTable_.Create(kPreTableSymbols, kPreTableBits) && mainA_.Create(kMainSymbols, kTableBits) &&
+               mainB_.Create(kMainSymbols, kTableBits) && repeatLength_.Create(kRepeatLengthSymbols, kTableBits) &&
+               distanceSlot_.Create(DistanceSlots::kTableSymbols, kTableBits) &&
+               lowDistance_.Create(kLowDistanceSymbols, kTableBits);
+  if (!allocated_) host_.SetErrorCode(ERR_NO_MEMORY);
+  return allocated_;
+}
+
+bool HuffmanLzDecoder::StartEntry(const DecodeParameters& parameters) {
+  const bool solid = parameters.solid != 0 && used_;
+  used_ = true;
+  input_.StartEntry();
+  const uint32_t size = parameters.dictionaryBytes;
+  if (size < kMinWindow || (size & (size - 1)) != 0) {
+    host_.SetErrorCode(ERR_BAD_DATA);
+    return false;
+  }
+  if (size != window_.Size() && window_.Allocate(size, solid) != ERR_NONE) return false;
+  slots_ = &DistanceSlotsFor(window_.Size());
+  symbolsLeft_ = 0;
+  if (!solid) window_.Reset();
+  for (uint32_t& r : repeats_) r = 0;
+  lastRepLength_ = 0;
+  lastRepDistance_ = 0;
+  lastDistance_ = 0;
+  filters_.Clear();
+  if (parameters.filterHeader != 0) ReadFilterHeader(input_, host_, filters_);
+  return true;
+}
+
+void HuffmanLzDecoder::DecodeEntry(const DecodeParameters& parameters) {
+  if (!AllocateParts() || !StartEntry(parameters)) return;
+  int64_t remaining = int64_t(host_.Counters().unpackedSize);
+  progress_.Start(host_.Counters().unpackedSize);
+  while (remaining > 0 && host_.GetErrorCode() == ERR_NONE) {
+    progress_.Check(host_);
+    if (symbolsLeft_ == 0) {
+      const BlockKind kind = ReadBlockHeader(remaining);
+      if (kind == BlockKind::kInvalid) {
+        host_.SetErrorCode(ERR_BAD_DATA);
+        break;
+      }
+      if (kind == BlockKind::kModelled) continue;
+    }
+    const int64_t produced = DecodeSymbol();
+    if (produced < 0) {
+      host_.SetErrorCode(ERR_BAD_DATA);
+      break;
+    }
+    remaining -= produced;
+    progress_.Add(uint64_t(produced));
+  }
+  // After invalid data the window holds nothing worth handing on.
+  if (host_.GetErrorCode() != ERR_BAD_DATA) window_.Flush();
+  progress_.Report(host_);
+}
+
+HuffmanLzDecoder::BlockKind HuffmanLzDecoder::ReadBlockHeader(int64_t& remaining) {
+  if (input_.ReadBits(1) == 1) return DecodeModelledBlock(remaining) ? BlockKind::kModelled : BlockKind::kInvalid;
+  const uint32_t count = input_.ReadBits(kSymbolCountBits);
+  symbolsLeft_ = count != 0 ? count : uint64_t(1) << 32;  // 0: the tables serve to the end of the entry
+  return ReadHuffmanTables() ? BlockKind::kHuffman : BlockKind::kInvalid;
+}
+
+bool HuffmanLzDecoder::DecodeModelledBlock(int64_t& remaining) {
+  ModelledBlockHeader header;
+  header.wide = input_.ReadBits(1) == 1;
+  header.initialPredictor = input_.ReadBits(3);
+  header.filterChannels = input_.ReadBits(2) + 1;
+  header.modelChannels = input_.ReadBits(2) + 1;
+  const uint32_t length = input_.ReadBits(kModelledLengthBits);
+  // The encoder ends a modelled block at the window's end; one that runs past it is damaged.
+  if (length > window_.SpaceToEnd()) return false;
+  modelled_.DecodeBlock(window_.WriteCursor(), length, header);
+  if (host_.GetErrorCode() != ERR_NONE) return false;
+  remaining -= length;
+  progress_.Add(length);
+  window_.Advance(length);
+  return true;
+}
+
+bool HuffmanLzDecoder::ReadHuffmanTables() {
+  lowBits_ = input_.ReadBits(1) == 1;
+  if (lowBits_ && !ReadLengthsFixedWidth(input_, lowDistance_)) return false;
+  twoMain_ = input_.ReadBits(1) == 1;
+  previousSymbol_ = 0;  // the block's first symbol is decoded with table A
+  if (twoMain_) {
+    threshold_ = input_.ReadBits(kThresholdBits);
+    return ReadPreTable(input_, preTable_) && ReadLengthsWithPreTable(input_, preTable_, mainA_) &&
+           ReadLengthsWithPreTable(input_, preTable_, mainB_) && ReadLengthsDelta(input_, repeatLength_) &&
+           ReadLengthsDelta(input_, distanceSlot_);
+  }
+  if (input_.ReadBits(1) == 0) {
+    return ReadPreTable(input_, preTable_) && ReadLengthsWithPreTable(input_, preTable_, mainA_) &&
+           ReadLengthsWithPreTable(input_, preTable_, repeatLength_) &&
+           ReadLengthsWithPreTable(input_, preTable_, distanceSlot_);
+  }
+  return ReadLengthsDelta(input_, mainA_) && ReadLengthsDelta(input_, repeatLength_) &&
+         ReadLengthsDelta(input_, distanceSlot_);
+}
+
+int64_t HuffmanLzDecoder::DecodeSymbol() {
+  const HuffmanTable& table = twoMain_ && previousSymbol_ > threshold_ ? mainB_ : mainA_;
+  const uint32_t symbol = table.Decode(input_);
+  --symbolsLeft_;
+  previousSymbol_ = symbol;
+  if (symbol < kReplayRepeat) {
+    window_.PutByte(uint8_t(symbol));
+    return 1;
+  }
+  if (symbol == kReplayRepeat) return Match(lastRepLength_, lastRepDistance_);
+  if (symbol == kLastDistanceByte) {
+    // Only a damaged stream asks for it before the entry's first match.
+    if (!window_.CanReach(lastDistance_)) return -1;
+    window_.CopyMatch(1, lastDistance_);
+    return 1;
+  }
+  if (symbol < kFirstShort) {
+    const uint32_t distance = repeats_[symbol - kFirstRepeat];
+    lastRepDistance_ = distance;
+    lastRepLength_ = ReadRepeatLength(distance);
+    return Match(lastRepLength_, distance);
+  }
+  if (symbol < kFirstMedium) {
+    const uint32_t k = symbol - kFirstShort;
+    return Match(2, kShortBase[k] + input_.ReadBits(kShortBits[k]) + 1);
+  }
+  if (symbol < kFirstLong) {
+    const uint32_t k = symbol - kFirstMedium;
+    const uint32_t base = k == 0 ? 0 : 1u << (k - 1);
+    const uint32_t bits = k == 0 ? 0 : k - 1;
+    return Match(3, base + input_.ReadBits(bits) + 1);
+  }
+  uint32_t length;
+  if (symbol == kLongEscape) {
+    length = kEscapeLengthBase + input_.ReadBits(kEscapeLengthBits);
+  } else {
+    const uint32_t index = symbol - kFirstLong;
+    length = kLengthBase[index] + input_.ReadBits(kLengthBits[index]) + 4;
+  }
+  const uint32_t distance = ReadSlotDistance();
+  if (distance == 0) return -1;
+  return Match(length, distance);
+}
+
+uint32_t HuffmanLzDecoder::ReadRepeatLength(uint32_t distance) {
+  const uint32_t index = repeatLength_.Decode(input_);
+  if (index == kLengthEscapeIndex) return kEscapeLengthBase + input_.ReadBits(kEscapeLengthBits);
+  const uint32_t length = kLengthBase[index] + input_.ReadBits(kLengthBits[index]) + 2;
+  return distance > kFarRepeatDistance ? length + 1 : length;
+}
+
+// 0 for a slot that the window's slot table does not allow.
+uint32_t HuffmanLzDecoder::ReadSlotDistance() {
+  const uint32_t slot = distanceSlot_.Decode(input_);
+  if (slot >= slots_->slotCount) return 0;
+  const uint32_t base = slots_->base[slot];
+  const uint32_t bits = slots_->bits[slot];
+  if (lowBits_ && bits >= kLowDistanceBits) {
+    const uint32_t high = input_.ReadBits(bits - kLowDistanceBits) << kLowDistanceBits;
+    return base + high + lowDistance_.Decode(input_) + 1;
+  }
+  return base + input_.ReadBits(bits) + 1;
+}
+
+int64_t HuffmanLzDecoder::Match(uint32_t length, uint32_t distance) {
+  repeats_[3] = repeats_[2];
+  repeats_[2] = repeats_[1];
+  repeats_[1] = repeats_[0];
+  repeats_[0] = distance;
+  lastDistance_ = distance;
+  if (length == 0) return 0;
+  if (!window_.CanReach(distance)) return -1;
+  window_.CopyMatch(length, distance);
+  return length;
+}
+
+}  // namespace kvr

@@ -1,0 +1,69 @@
+// Decoder of methods 1 to 4: LZ77 over a dictionary-sized window, symbols in blocks of canonical Huffman
+// codes, pushed repeat distances, optional second main table and low distance bits, and modelled blocks.
+// One object serves every entry of a run so that solid entries continue the window.
+#pragma once
+
+#include <cstdint>
+
+#include "codec/bit_input.h"
+#include "codec/decoder.h"
+#include "codec/lz/distance_slots.h"
+#include "codec/lz/huffman_table.h"
+#include "codec/modelled_block.h"
+#include "codec/output_path.h"
+#include "codec/output_window.h"
+#include "codec/post_filters.h"
+#include "codec/progress_meter.h"
+
+namespace kvr {
+
+class HuffmanLzDecoder final : public EntryDecoder {
+ public:
+  explicit HuffmanLzDecoder(DecoderHost& host);
+  void DecodeEntry(const DecodeParameters& parameters) override;
+
+ private:
+  bool AllocateParts();
+  bool StartEntry(const DecodeParameters& parameters);
+  enum class BlockKind { kHuffman, kModelled, kInvalid };
+  // Reads the next block header; a modelled block is decoded at once. kInvalid: the caller stores
+  // ERR_BAD_DATA.
+  BlockKind ReadBlockHeader(int64_t& remaining);
+  bool DecodeModelledBlock(int64_t& remaining);
+  bool ReadHuffmanTables();
+  // Decodes and carries out one symbol; returns the bytes it produced, or -1 on invalid data.
+  int64_t DecodeSymbol();
+  int64_t Match(uint32_t length, uint32_t distance);
+  uint32_t ReadSlotDistance();
+  uint32_t ReadRepeatLength(uint32_t distance);
+
+  DecoderHost& host_;
+  BitInput input_;
+  PostFilters filters_;
+  OutputPath path_;
+  OutputWindow window_;
+  ModelledBlockDecoder modelled_;
+  HuffmanTable preTable_;
+  HuffmanTable mainA_;
+  HuffmanTable mainB_;
+  HuffmanTable repeatLength_;
+  HuffmanTable distanceSlot_;
+  HuffmanTable lowDistance_;
+  ProgressMeter progress_;
+  bool allocated_ = false;
+  bool used_ = false;
+
+  const DistanceSlots* slots_ = nullptr;
+  uint32_t repeats_[4] = {};
+  uint32_t lastRepLength_ = 0;
+  uint32_t lastRepDistance_ = 0;
+  uint32_t lastDistance_ = 0;  // 0: no match yet in this entry
+  uint64_t symbolsLeft_ = 0;   // 0: a block header comes next
+  // Current Huffman block.
+  bool lowBits_ = false;
+  bool twoMain_ = false;
+  uint32_t threshold_ = 0;
+  uint32_t previousSymbol_ = 0;
+};
+
+}  // namespace kvr

@@ -1,0 +1,54 @@
+// Window allocation and the flush rules that fix where output blocks begin and end.
+#include "codec/output_window.h"
+
+namespace kvr {
+
+ErrorCode OutputWindow::Allocate(uint32_t size, bool solid) {
+  DecoderHost& host = path_.Host();
+  if (solid && size_ != 0) {
+    host.SetErrorCode(ERR_BAD_DATA);
+    return ERR_BAD_DATA;
+  }
+  data_.Free();
+  blockBuffer_.Free();
+  size_ = 0;
+  Reset();
+  if (!data_.Allocate(size) || !blockBuffer_.Allocate(size)) {
+    data_.Free();
+    blockBuffer_.Free();
+    host.SetErrorCode(ERR_NO_MEMORY);
+    return ERR_NO_MEMORY;
+  }
+  size_ = size;
+  return ERR_NONE;
+}
+
+void OutputWindow::Advance(uint32_t length) {
+  writePos_ += length;
+  history_ += length;
+  if (writePos_ >= size_) Wrap();
+}
+
+void OutputWindow::HandOn(uint32_t from, uint32_t length) {
+  path_.WriteBlock(data_.Data() + from, blockBuffer_.Data(), length);
+  EntryCounters& counters = path_.Host().Counters();
+  counters.toWrite -= length;  // may pass below 0 after a final match that overruns the entry
+}
+
+void OutputWindow::Flush() {
+  if (int64_t(path_.Host().Counters().toWrite) <= 0) return;
+  if (writePos_ == size_ && flushPos_ == size_) {
+    HandOn(0, size_);
+    flushPos_ = 0;
+    return;
+  }
+  if (writePos_ < flushPos_) {
+    HandOn(flushPos_, size_ - flushPos_);
+    HandOn(0, writePos_);
+  } else {
+    HandOn(flushPos_, writePos_ - flushPos_);
+  }
+  flushPos_ = writePos_;
+}
+
+}  // namespace kvr

@@ -1,0 +1,87 @@
+// The sliding window of the LZ decoders, handed on in blocks that end where the window wraps and at the
+// end of an entry; filters work on a copy so they never disturb what matches copy from. It knows how
+// much of it holds decoded data, so a damaged distance is refused instead of copying unwritten bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "codec/aligned_array.h"
+#include "codec/output_path.h"
+
+namespace kvr {
+
+class OutputWindow {
+ public:
+  explicit OutputWindow(OutputPath& path) : path_(path) {}
+
+  // Replaces the window by one of `size` bytes (a power of two). A solid entry may not change an
+  // existing window: ERR_BAD_DATA. Allocation failure: ERR_NO_MEMORY, and the size becomes 0. The
+  // code is also stored in the host.
+  ErrorCode Allocate(uint32_t size, bool solid);
+  uint32_t Size() const { return size_; }
+  // Starts a non-solid entry: nothing decoded, nothing handed on.
+  void Reset() {
+    writePos_ = 0;
+    flushPos_ = 0;
+    history_ = 0;
+  }
+
+  void PutByte(uint8_t b) {
+    data_[writePos_] = b;
+    ++history_;
+    if (++writePos_ == size_) Wrap();
+  }
+  // True when `distance` reaches only bytes that have been decoded and are still in the window.
+  bool CanReach(uint32_t distance) const { return distance != 0 && distance <= history_ && distance <= size_; }
+  // Repeats `length` bytes from `distance` back, byte by byte as far as they overlap. The caller has
+  // checked the distance with CanReach().
+  void CopyMatch(uint32_t length, uint32_t distance);
+
+  // Room for a block written straight into the window; the caller then calls Advance().
+  uint8_t* WriteCursor() { return data_.Data() + writePos_; }
+  uint32_t SpaceToEnd() const { return size_ - writePos_; }
+  void Advance(uint32_t length);
+
+  // Hands on the bytes decoded since the last flush, unless the entry's data has all been handed on.
+  void Flush();
+
+  uint32_t WritePos() const { return writePos_; }
+
+ private:
+  void Wrap() {
+    Flush();
+    writePos_ = 0;
+  }
+  void HandOn(uint32_t from, uint32_t length);
+
+  OutputPath& path_;
+  AlignedArray<uint8_t> data_;
+  AlignedArray<uint8_t> blockBuffer_;
+  uint32_t size_ = 0;
+  uint32_t writePos_ = 0;
+  uint32_t flushPos_ = 0;
+  uint64_t history_ = 0;  // bytes decoded into the window since the last non-solid start
+};
+
+inline void OutputWindow::CopyMatch(uint32_t length, uint32_t distance) {
+  uint8_t* window = data_.Data();
+  if (distance <= writePos_ && length < size_ - writePos_) {
+    // Neither end wraps: copy in place, eight bytes at a time where the source is that far behind.
+    uint8_t* dest = window + writePos_;
+    const uint8_t* src = dest - distance;
+    uint32_t left = length;
+    if (distance >= 8) {
+      for (; left >= 8; left -= 8, dest += 8, src += 8) std::memcpy(dest, src, 8);
+    }
+    for (; left > 0; --left) *dest++ = *src++;
+    writePos_ += length;
+    history_ += length;
+    return;
+  }
+  const uint32_t mask = size_ - 1;
+  for (uint32_t i = 0; i < length; ++i) PutByte(window[(writePos_ - distance) & mask]);
+}
+
+}  // namespace kvr

@@ -1,0 +1,375 @@
+// The kvr tool as a user runs it: archives made with `a` come back byte for byte (with their
+// modification times) through `t` and `x`, also solid and split into volumes; listings; prompts with
+// and without a terminal; damaged and hostile archives; failures and their exit statuses.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "kvr_process.h"
+#include "support/raw_archive.h"
+#include "support/temp_dir.h"
+#include "util/crc32.h"
+
+namespace kvr::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+constexpr const char* kSecret = "Sekr1tWord";
+
+void SetModified(const std::string& path, time_t seconds, long nanoseconds) {
+  const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+std::string Pattern(size_t size) {
+  std::string data(size, '\0');
+  for (size_t i = 0; i < size; ++i) data[i] = char((i * 7 + i / 251) & 0xFF);
+  return data;
+}
+
+// src/ with nested folders, an empty file, an empty folder, a read-only file and a link; times on
+// both sides of a daylight saving change and with sub-second parts. Made in 2 KiB volumes, the
+// set has three files.
+void MakeTree(const TempDir& dir) {
+  fs::create_directories(dir / "src/sub/deep");
+  fs::create_directories(dir / "src/emptydir");
+  WriteWholeFile(dir / "src/a.txt", "hello\n");
+  WriteWholeFile(dir / "src/empty.bin", "");
+  WriteWholeFile(dir / "src/sub/data.bin", Pattern(5000));
+  WriteWholeFile(dir / "src/sub/deep/ro.txt", "read only");
+  SetModified(dir / "src/a.txt", 1562243696, 123456789);    // 2019-07-04 12:34:56 UTC, summer time
+  SetModified(dir / "src/empty.bin", 1610697600, 0);        // 2021-01-15, winter time
+  SetModified(dir / "src/sub/data.bin", 1262304001, 999999999);
+  SetModified(dir / "src/sub/deep/ro.txt", 1500000000, 500);
+  ::chmod((dir / "src/sub/deep/ro.txt").c_str(), 0444);
+  fs::create_symlink("a.txt", dir / "src/link");
+}
+
+// Every file and folder of `from` (links aside) exists in `to`; files have the same bytes, the same
+// modification time (to the 100 ns the archive keeps) and the same lack of write permission.
+void ExpectSameTree(const std::string& from, const std::string& to) {
+  size_t compared = 0;
+  for (const auto& item : fs::recursive_directory_iterator(from)) {
+    if (item.is_symlink()) continue;
+    const std::string relative = fs::relative(item.path(), from).string();
+    const std::string copy = to + "/" + relative;
+    ASSERT_TRUE(fs::exists(copy)) << relative;
+    EXPECT_EQ(fs::is_directory(copy), item.is_directory()) << relative;
+    ++compared;
+    if (item.is_directory()) continue;
+    EXPECT_EQ(ReadWholeFile(copy), ReadWholeFile(item.path().string())) << relative;
+    const struct stat original = StatOf(item.path().string());
+    const struct stat restored = StatOf(copy);
+    EXPECT_EQ(restored.st_mtim.tv_sec, original.st_mtim.tv_sec) << relative;
+    EXPECT_EQ(restored.st_mtim.tv_nsec, original.st_mtim.tv_nsec / 100 * 100) << relative;
+    EXPECT_EQ(restored.st_mode & 0222, original.st_mode & 0222) << relative;
+  }
+  EXPECT_EQ(compared, 7u);
+}
+
+TEST(KvrRoundTripTest, AddTestExtractRestoresTheTree) {
+  const struct {
+    const char* name;
+    Args addOptions;
+    std::vector<const char*> wantFiles;
+  } rows[] = {
+      {"plain", {}, {"out.kvr"}},
+      {"solid", {"--solid"}, {"out.kvr"}},
+      {"three volumes", {"--volume-size", "2k"}, {"out.kvr", "out.001", "out.002"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    MakeTree(dir);
+    Args add = {"a", "out.kvr", "src"};
+    add.insert(add.end(), row.addOptions.begin(), row.addOptions.end());
+    const KvrRun made = RunKvr(add, dir.Path());
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_NE(made.err.find("skipping symbolic link"), std::string::npos) << made.err;
+    for (const char* file : row.wantFiles) EXPECT_TRUE(fs::exists(dir / file)) << file;
+    EXPECT_FALSE(fs::exists(dir / "out.003"));
+
+    const KvrRun tested = RunKvr({"t", "out.kvr"}, dir.Path());
+    EXPECT_EQ(tested.exitCode, 0) << tested.err;
+    EXPECT_NE(tested.out.find("4 file(s) tested: 4 ok, 0 failed"), std::string::npos) << tested.out;
+
+    const KvrRun extracted = RunKvr({"x", "out.kvr", "-o", "dest"}, dir.Path());
+    ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
+    EXPECT_EQ(extracted.err, "");
+    ExpectSameTree(dir / "src", dir / "dest/src");
+  }
+}
+
+TEST(KvrListTest, JsonDescribesEveryEntry) {
+  TempDir dir;
+  MakeTree(dir);
+  ASSERT_EQ(RunKvr({"a", "set.kvr", "src", "--volume-size", "2k", "--comment", "made for a test"}, dir.Path())
+                .exitCode,
+            0);
+  const KvrRun listed = RunKvr({"l", "set.kvr", "--json"}, dir.Path());
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  const nlohmann::json root = nlohmann::json::parse(listed.out);
+  EXPECT_EQ(root["archive"], "set.kvr");
+  EXPECT_EQ(root["comment"], "made for a test");
+  EXPECT_EQ(root["solid"], false);
+  EXPECT_EQ(root["multiVolume"], true);
+
+  const struct {
+    const char* name;
+    uint64_t size;
+    bool isDirectory;
+  } want[] = {
+      {"src/", 0, true},           {"src/a.txt", 6, false},        {"src/empty.bin", 0, false},
+      {"src/emptydir/", 0, true},  {"src/sub/", 0, true},          {"src/sub/data.bin", 5000, false},
+      {"src/sub/deep/", 0, true},  {"src/sub/deep/ro.txt", 9, false},
+  };
+  const nlohmann::json& entries = root["entries"];
+  ASSERT_EQ(entries.size(), std::size(want));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const nlohmann::json& entry = entries[i];
+    SCOPED_TRACE(want[i].name);
+    EXPECT_EQ(entry["name"], want[i].name);
+    EXPECT_EQ(entry["size"], want[i].size);
+    EXPECT_EQ(entry["packedSize"], want[i].size);  // stored; a split entry's parts are summed
+    EXPECT_EQ(entry["method"], 0);
+    EXPECT_EQ(entry["isDirectory"], want[i].isDirectory);
+    EXPECT_EQ(entry["encrypted"], false);
+    EXPECT_EQ((entry["attributes"].get<uint32_t>() & 0x10) != 0, want[i].isDirectory);
+  }
+  // data.bin starts in the first volume and goes on in the next: flag 0x0010.
+  EXPECT_NE(entries[5]["flags"].get<uint32_t>() & 0x0010, 0u);
+  EXPECT_EQ(entries[1]["flags"].get<uint32_t>() & 0x0010, 0u);
+  EXPECT_EQ(entries[1]["crc"], UpdateCrc32(kCrcPreset, "hello\n", 6));
+  EXPECT_EQ(entries[1]["modified"], "2019-07-04T08:34:56");  // local time, daylight saving
+  EXPECT_EQ(entries[2]["modified"], "2021-01-15T03:00:00");
+  EXPECT_EQ(entries[7]["attributes"].get<uint32_t>() & 0x01, 1u);  // read-only
+
+  const KvrRun table = RunKvr({"l", "set.kvr"}, dir.Path());
+  EXPECT_EQ(table.exitCode, 0);
+  EXPECT_NE(table.out.find("Comment: made for a test"), std::string::npos);
+  EXPECT_NE(table.out.find(" src/sub/deep/ro.txt\n"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("5015  4 file(s), 4 folder(s)"), std::string::npos) << table.out;
+}
+
+TEST(KvrListTest, ArchiveBehindAStubIsFound) {
+  TempDir dir;
+  MakeTree(dir);
+  ASSERT_EQ(RunKvr({"a", "out.kvr", "src"}, dir.Path()).exitCode, 0);
+  // A self-extractor is a program with the archive appended.
+  WriteWholeFile(dir / "setup.bin", std::string(60000, 'M') + ReadWholeFile(dir / "out.kvr"));
+  const KvrRun listed = RunKvr({"l", "setup.bin", "--json"}, dir.Path());
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_EQ(nlohmann::json::parse(listed.out)["entries"].size(), 8u);
+  const KvrRun extracted = RunKvr({"x", "setup.bin", "-o", "dest", "src/sub/*"}, dir.Path());
+  ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
+  EXPECT_EQ(ReadWholeFile(dir / "dest/src/sub/data.bin"), Pattern(5000));
+  EXPECT_FALSE(fs::exists(dir / "dest/src/a.txt"));
+}
+
+TEST(KvrAddTest, ContentsOfDotAndTheArchiveItselfLeftOut) {
+  TempDir dir;
+  MakeTree(dir);
+  // The second run finds the archive of the first inside the folder it adds.
+  for (const Args& add : {Args{"a", "self.kvr", "."}, Args{"a", "-f", "self.kvr", "."}}) {
+    const KvrRun made = RunKvr(add, dir / "src");
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const KvrRun listed = RunKvr({"l", "self.kvr", "--json"}, dir / "src");
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const nlohmann::json root = nlohmann::json::parse(listed.out);
+    std::vector<std::string> names;
+    for (const auto& entry : root["entries"]) names.push_back(entry["name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "empty.bin", "emptydir/", "sub/", "sub/data.bin",
+                                                "sub/deep/", "sub/deep/ro.txt"}));
+  }
+}
+
+TEST(KvrExtractTest, ExistingFilesWithoutATerminal) {
+  const struct {
+    const char* name;
+    Args options;
+    time_t existingTime;
+    const char* wantContent;
+    const char* wantMessage;
+  } rows[] = {
+      {"kept", {}, 2000000000, "changed", "skipping '"},
+      {"replaced with -y", {"-y"}, 2000000000, "hello\n", ""},
+      {"freshen keeps a newer file", {"--freshen"}, 2000000000, "changed", ""},
+      {"freshen replaces an older file", {"--freshen"}, 946684800, "hello\n", ""},
+  };
+  TempDir dir;
+  MakeTree(dir);
+  ASSERT_EQ(RunKvr({"a", "out.kvr", "src"}, dir.Path()).exitCode, 0);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(dir / "dest");
+    ASSERT_EQ(RunKvr({"x", "out.kvr", "-o", "dest", "src/a.txt"}, dir.Path()).exitCode, 0);
+    WriteWholeFile(dir / "dest/src/a.txt", "changed");
+    SetModified(dir / "dest/src/a.txt", row.existingTime, 0);
+    Args extract = {"x", "out.kvr", "-o", "dest", "src/a.txt"};
+    extract.insert(extract.end(), row.options.begin(), row.options.end());
+    const KvrRun run = RunKvr(extract, dir.Path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadWholeFile(dir / "dest/src/a.txt"), row.wantContent);
+    EXPECT_NE(run.err.find(row.wantMessage), std::string::npos) << run.err;
+  }
+}
+
+TEST(KvrExtractTest, OverwritePromptOnATerminal) {
+  const struct {
+    const char* name;
+    std::vector<std::string> answers;
+    size_t wantPrompts;
+    bool wantFirstReplaced;
+    bool wantSecondReplaced;
+    int wantExit;
+  } rows[] = {
+      {"yes to each", {"y", "y"}, 2, true, true, 0},
+      {"no to each", {"n", "n"}, 2, false, false, 0},
+      {"all", {"a"}, 1, true, true, 0},
+      {"cancel", {"c"}, 1, false, false, 9},
+      {"unknown answers ask again", {"maybe", "n", "Y"}, 3, false, true, 0},
+  };
+  TempDir dir;
+  MakeTree(dir);
+  ASSERT_EQ(RunKvr({"a", "out.kvr", "src"}, dir.Path()).exitCode, 0);
+  const std::string original = Pattern(5000);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(dir / "dest");
+    ASSERT_EQ(RunKvr({"x", "out.kvr", "-o", "dest"}, dir.Path()).exitCode, 0);
+    WriteWholeFile(dir / "dest/src/a.txt", "changed");
+    WriteWholeFile(dir / "dest/src/sub/data.bin", "changed");
+    const KvrRun run = RunKvrOnTerminal({"x", "out.kvr", "-o", "dest", "src/a.txt", "src/sub/data.bin"},
+                                        dir.Path(), "[c]ancel: ", row.answers);
+    EXPECT_EQ(run.exitCode, row.wantExit) << run.out;
+    size_t prompts = 0;
+    for (size_t at = run.out.find("Replace '"); at != std::string::npos; at = run.out.find("Replace '", at + 1))
+      ++prompts;
+    EXPECT_EQ(prompts, row.wantPrompts) << run.out;
+    EXPECT_EQ(ReadWholeFile(dir / "dest/src/a.txt"), row.wantFirstReplaced ? "hello\n" : "changed");
+    EXPECT_EQ(ReadWholeFile(dir / "dest/src/sub/data.bin"), row.wantSecondReplaced ? original : "changed");
+  }
+}
+
+TEST(KvrExtractTest, MissingVolumeWithoutATerminalCancels) {
+  TempDir dir;
+  MakeTree(dir);
+  ASSERT_EQ(RunKvr({"a", "out.kvr", "src", "--volume-size", "2k"}, dir.Path()).exitCode, 0);
+  fs::rename(dir / "out.002", dir / "elsewhere.002");
+  const KvrRun run = RunKvr({"x", "out.kvr", "-o", "dest"}, dir.Path());
+  EXPECT_EQ(run.exitCode, 9);
+  EXPECT_NE(run.err.find("('out.002') is missing"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::exists(dir / "dest/src/a.txt"));
+  EXPECT_FALSE(fs::exists(dir / "dest/src/sub/data.bin"));  // the part written so far is removed
+}
+
+TEST(KvrExtractTest, DamagedEntries) {
+  RawArchive archive;
+  archive.Main();
+  archive.FileWithData({.name = "one.txt", .data = "first"});
+  archive.FileWithData({.name = "two.txt", .data = "second", .badCrc = true});
+  archive.FileWithData({.name = "three.txt", .data = "third"});
+  const struct {
+    const char* name;
+    Args args;
+    std::vector<const char*> wantOut;
+    std::vector<const char*> wantFiles;
+    std::vector<const char*> wantMissing;
+  } rows[] = {
+      {"test goes through every entry",
+       {"t", "bad.kvr"},
+       {"ok      one.txt", "FAILED  two.txt: CRC error", "ok      three.txt", "2 ok, 1 failed"},
+       {},
+       {}},
+      {"extraction stops and removes the broken file",
+       {"x", "bad.kvr", "-o", "d"},
+       {},
+       {"d/one.txt"},
+       {"d/two.txt", "d/three.txt"}},
+      {"continue-on-errors keeps everything",
+       {"x", "bad.kvr", "-o", "d", "--continue-on-errors"},
+       {},
+       {"d/one.txt", "d/two.txt", "d/three.txt"},
+       {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    WriteBytesFile(dir / "bad.kvr", archive.bytes);
+    const KvrRun run = RunKvr(row.args, dir.Path());
+    EXPECT_EQ(run.exitCode, 4) << run.err;
+    EXPECT_NE(run.err.find("CRC error"), std::string::npos) << run.err;
+    for (const char* text : row.wantOut) EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+    for (const char* file : row.wantFiles) EXPECT_TRUE(fs::exists(dir / file)) << file;
+    for (const char* file : row.wantMissing) EXPECT_FALSE(fs::exists(dir / file)) << file;
+  }
+}
+
+TEST(KvrListTest, HostileNamesCannotDriveTheTerminal) {
+  RawArchive archive;
+  archive.Main();
+  archive.FileWithData({.name = "evil\x1b]0;title\x07name.txt", .data = "x"});
+  TempDir dir;
+  WriteBytesFile(dir / "hostile.kvr", archive.bytes);
+  const KvrRun table = RunKvr({"l", "hostile.kvr"}, dir.Path());
+  EXPECT_EQ(table.exitCode, 0) << table.err;
+  EXPECT_EQ(table.out.find('\x1b'), std::string::npos);
+  EXPECT_NE(table.out.find("evil?]0;title?name.txt"), std::string::npos) << table.out;
+  const KvrRun json = RunKvr({"l", "hostile.kvr", "--json"}, dir.Path());
+  EXPECT_EQ(nlohmann::json::parse(json.out)["entries"][0]["name"], "evil\x1b]0;title\x07name.txt");
+}
+
+TEST(KvrCommandLineTest, FailuresExitWithTheirStatus) {
+  const struct {
+    const char* name;
+    Args args;
+    int wantExit;
+    const char* wantErr;
+  } rows[] = {
+      {"no command", {}, 2, "subcommand"},
+      {"unknown command", {"q", "out.kvr"}, 2, "kvr: "},
+      {"unknown option", {"l", "out.kvr", "--bogus"}, 2, "--bogus"},
+      {"missing archive", {"x", "nope.kvr"}, 5, "cannot open archive 'nope.kvr'"},
+      {"archive is a folder", {"t", "src"}, 5, "is a folder"},
+      {"not an archive", {"l", "plain.txt"}, 3, "not a KVR archive"},
+      {"unknown method", {"a", "new.kvr", "src", "-m", "1"}, 2, "only method 0"},
+      {"archive exists", {"a", "out.kvr", "src"}, 2, "use -f"},
+      {"volume size zero", {"a", "new.kvr", "src", "--volume-size", "0"}, 2, "--volume-size"},
+      {"missing source", {"a", "new.kvr", "src", "nothere"}, 5, "cannot read 'nothere'"},
+      {"directory password alone", {"x", "out.kvr", "--dir-password", kSecret}, 2, "needs the file password"},
+      {"freshen with update", {"x", "out.kvr", "--freshen", "--update"}, 2, "kvr: "},
+      {"password on a plain archive", {"x", "out.kvr", "-o", "pdest", "-p", kSecret}, 0, ""},
+      {"help", {"--help"}, 0, ""},
+  };
+  TempDir dir;
+  MakeTree(dir);
+  WriteWholeFile(dir / "plain.txt", "this is not an archive, and it is long enough to be searched");
+  ASSERT_EQ(RunKvr({"a", "out.kvr", "src"}, dir.Path()).exitCode, 0);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const KvrRun run = RunKvr(row.args, dir.Path());
+    EXPECT_EQ(run.exitCode, row.wantExit) << run.err;
+    EXPECT_NE(run.err.find(row.wantErr), std::string::npos) << run.err;
+    EXPECT_EQ((run.out + run.err).find(kSecret), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "new.kvr"));
+  }
+  EXPECT_NE(RunKvr({"--help"}, dir.Path()).out.find("Exit status"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kvr::test

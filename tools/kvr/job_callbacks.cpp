@@ -1,0 +1,195 @@
+// Callback answers for engine runs. Prompts go to the terminal, messages to stderr, test results to
+// stdout; the progress line is cleared before anything else is printed.
+#include "kvr/job_callbacks.h"
+
+#include <cctype>
+#include <filesystem>
+#include <iostream>
+
+#include "kvr/display_text.h"
+#include "kvr/interrupt.h"
+#include "platform/file_time.h"
+
+namespace kvr::tool {
+namespace {
+
+JobCallbacks& Self(uintptr_t user) { return *reinterpret_cast<JobCallbacks*>(user); }
+
+int RunStartSlot(uintptr_t user, uint64_t total, int) { return Self(user).OnRunStart(total); }
+int EntryStartSlot(uintptr_t user, const std::string& storedName, const std::string&) {
+  return Self(user).OnEntryStart(storedName);
+}
+int FilePasswordSlot(uintptr_t user, const std::string&, std::string& password, const std::string& name) {
+  return Self(user).AskFilePassword(password, name);
+}
+int DirectoryPasswordSlot(uintptr_t user, const std::string&, std::string& password, const std::string& archive) {
+  return Self(user).AskDirectoryPassword(password, archive);
+}
+int ProgressSlot(uintptr_t user, uint32_t, uint32_t lastStep) { return Self(user).OnProgress(lastStep); }
+int OverwriteSlot(uintptr_t user, FindData& existing, const FindData& entry) {
+  return Self(user).AskOverwrite(existing, entry);
+}
+int NextVolumeSlot(uintptr_t user, std::string& path, uint32_t disk) { return Self(user).AskNextVolume(path, disk); }
+int EntryDoneSlot(uintptr_t user, const std::string& storedName, const std::string&, int, uint64_t, uint64_t,
+                  ErrorCode result) {
+  return Self(user).OnEntryDone(storedName, result);
+}
+
+// "12 bytes, 2024-05-06 07:08:09" for a UTC file time.
+std::string SizeAndTime(const FindData& data) {
+  std::string text = std::to_string(data.size) + " bytes";
+  FileTime local = 0;
+  CivilTime civil;
+  if (UtcToLocal(data.writeTime, local) && FileTimeToCivil(local, civil)) text += ", " + FormatCivil(civil, ' ');
+  return text;
+}
+
+// Output paths reach the tool absolute; below the current folder they are shown relative to it.
+std::string ShortPath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path current = std::filesystem::current_path(ec);
+  if (ec) return Printable(path);
+  const std::string relative = std::filesystem::path(path).lexically_proximate(current).string();
+  return Printable(relative.rfind("..", 0) == 0 ? path : relative);
+}
+
+std::string FolderOf(const std::filesystem::path& path) {
+  const std::string folder = path.parent_path().string();
+  return folder.empty() ? "the current folder" : "'" + Printable(folder) + "'";
+}
+
+}  // namespace
+
+JobCallbacks::JobCallbacks(const EngineRequest& request, const FileSpecList& patterns, Terminal& terminal,
+                           ProgressLine& progress)
+    : request_(request), patterns_(patterns), terminal_(terminal), progress_(progress),
+      overwriteAll_(request.overwriteAll) {}
+
+EngineCallbacks JobCallbacks::Table() {
+  const auto self = reinterpret_cast<uintptr_t>(this);
+  EngineCallbacks table;
+  table.onRunStart = {RunStartSlot, self};
+  table.onEntryStart = {EntryStartSlot, self};
+  table.askFilePassword = {FilePasswordSlot, self};
+  table.askDirectoryPassword = {DirectoryPasswordSlot, self};
+  table.onProgress = {ProgressSlot, self};
+  table.askOverwrite = {OverwriteSlot, self};
+  table.askNextVolume = {NextVolumeSlot, self};
+  table.onEntryDone = {EntryDoneSlot, self};
+  return table;
+}
+
+int JobCallbacks::Continue() const { return Interrupted() ? 0 : 1; }
+
+void JobCallbacks::Message(const std::string& text) {
+  progress_.Clear();
+  std::cerr << "kvr: " << text << "\n";
+}
+
+int JobCallbacks::OnRunStart(uint64_t total) {
+  progress_.AddTotal(total);
+  return 1;
+}
+
+int JobCallbacks::OnEntryStart(const std::string& storedName) {
+  // The engine puts a '\' in front of the stored name.
+  progress_.SetEntry(DisplayName(std::string_view(storedName).substr(storedName.empty() ? 0 : 1)));
+  entrySkipped_ = false;
+  return Continue();
+}
+
+int JobCallbacks::AskPassword(const std::string& prompt, const std::string& what, std::string& password) {
+  if (Interrupted()) return 0;
+  progress_.Clear();
+  if (!terminal_.Present()) {
+    const bool directory = what.rfind("the directory", 0) == 0;
+    Message(what + " needs a password; give it with " + (directory ? "--dir-password" : "-p") +
+            " (no terminal to ask on)");
+    return 0;
+  }
+  return terminal_.AskSecret(prompt, password) && !password.empty() ? 1 : 0;
+}
+
+int JobCallbacks::AskFilePassword(std::string& password, const std::string& name) {
+  const std::string shown = "'" + DisplayName(name) + "'";
+  return AskPassword("Password for " + shown + ": ", shown, password);
+}
+
+int JobCallbacks::AskDirectoryPassword(std::string& password, const std::string& archive) {
+  const std::string shown = "the directory of '" + Printable(archive) + "'";
+  return AskPassword("Password for " + shown + ": ", shown, password);
+}
+
+int JobCallbacks::OnProgress(uint32_t lastStep) {
+  progress_.Advance(lastStep);
+  return Continue();
+}
+
+int JobCallbacks::AskOverwrite(const FindData& existing, const FindData& entry) {
+  if (Interrupted()) return kOverwriteCancel;
+  if (overwriteAll_) return kOverwriteReplace;
+  const std::string path = ShortPath(existing.fileName);
+  if (!terminal_.Present()) {
+    Message("skipping '" + path + "': it exists (use -y to overwrite)");
+    entrySkipped_ = true;
+    return kOverwriteSkip;
+  }
+  progress_.Clear();
+  const std::string prompt = "Replace '" + path + "' (" + SizeAndTime(existing) + ") with the archived file (" +
+                             SizeAndTime(entry) + ")? [y]es, [n]o, [a]ll, [c]ancel: ";
+  for (;;) {
+    const std::optional<std::string> answer = terminal_.AskLine(prompt);
+    if (!answer) return kOverwriteCancel;
+    const size_t first = answer->find_first_not_of(" \t");
+    switch (first == std::string::npos ? '\0' : std::tolower(static_cast<unsigned char>((*answer)[first]))) {
+      case 'y': return kOverwriteReplace;
+      case 'n': entrySkipped_ = true; return kOverwriteSkip;
+      case 'a': overwriteAll_ = true; return kOverwriteReplace;
+      case 'c': return kOverwriteCancel;
+      default: break;
+    }
+  }
+}
+
+int JobCallbacks::AskNextVolume(std::string& path, uint32_t disk) {
+  if (Interrupted()) return 0;
+  const std::filesystem::path missing(path);
+  const std::string name = Printable(missing.filename().string());
+  if (!terminal_.Present()) {
+    Message("volume " + std::to_string(disk) + " ('" + Printable(path) + "') is missing (no terminal to ask on)");
+    return 0;
+  }
+  progress_.Clear();
+  const std::optional<std::string> folder = terminal_.AskLine(
+      "Volume " + std::to_string(disk) + " ('" + name + "') is not in " + FolderOf(missing) +
+      ". Folder that holds it (empty line cancels): ");
+  if (!folder || folder->empty()) return 0;
+  path = *folder;
+  return 1;
+}
+
+int JobCallbacks::OnEntryDone(const std::string& storedName, ErrorCode result) {
+  // Entries of a solid archive that only had to be decoded are not the user's business.
+  if (!MatchesList(storedName, patterns_)) return Continue();
+  const std::string name = DisplayName(storedName);
+  if (result != ERR_NONE && result != ERR_CANCELLED) {
+    ++failed_;
+    if (firstFailure_ == ERR_NONE) firstFailure_ = result;
+    progress_.Clear();
+    if (request_.extract)
+      std::cerr << "kvr: " << name << ": " << DescribeError(result) << "\n";
+    else
+      std::cout << "FAILED  " << name << ": " << DescribeError(result) << std::endl;
+  } else if (result == ERR_NONE && entrySkipped_) {
+    ++skipped_;
+  } else if (result == ERR_NONE) {
+    ++succeeded_;
+    if (!request_.extract || request_.verbose) {
+      progress_.Clear();
+      std::cout << (request_.extract ? "" : "ok      ") << name << std::endl;
+    }
+  }
+  return Continue();
+}
+
+}  // namespace kvr::tool

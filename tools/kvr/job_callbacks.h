@@ -1,0 +1,59 @@
+// The tool's answers to the engine's questions during `x` and `t`, and its record of what happened.
+// With a terminal the user decides; without one the answers are the safe ones: keep existing files,
+// and cancel when a password or a volume is needed that the command line did not supply.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/callbacks.h"
+#include "engine/file_spec_list.h"
+#include "kvr/progress_line.h"
+#include "kvr/requests.h"
+#include "kvr/terminal.h"
+
+namespace kvr::tool {
+
+class JobCallbacks {
+ public:
+  // `patterns` tells selected entries from those a solid archive decodes only to keep its state.
+  JobCallbacks(const EngineRequest& request, const FileSpecList& patterns, Terminal& terminal,
+               ProgressLine& progress);
+
+  // The slots, each with this object as its user value.
+  EngineCallbacks Table();
+
+  // The first entry failure (runs that go on after failures clear them in the engine).
+  ErrorCode FirstFailure() const { return firstFailure_; }
+  size_t Succeeded() const { return succeeded_; }
+  size_t Failed() const { return failed_; }
+  size_t Skipped() const { return skipped_; }
+
+  int OnRunStart(uint64_t total);
+  int OnEntryStart(const std::string& storedName);
+  int AskFilePassword(std::string& password, const std::string& name);
+  int AskDirectoryPassword(std::string& password, const std::string& archive);
+  int OnProgress(uint32_t lastStep);
+  int AskOverwrite(const FindData& existing, const FindData& entry);
+  int AskNextVolume(std::string& path, uint32_t disk);
+  int OnEntryDone(const std::string& storedName, ErrorCode result);
+
+ private:
+  int AskPassword(const std::string& prompt, const std::string& what, std::string& password);
+  int Continue() const;
+  void Message(const std::string& text);
+
+  const EngineRequest& request_;
+  const FileSpecList& patterns_;
+  Terminal& terminal_;
+  ProgressLine& progress_;
+  bool overwriteAll_;
+  bool entrySkipped_ = false;
+  ErrorCode firstFailure_ = ERR_NONE;
+  size_t succeeded_ = 0;
+  size_t failed_ = 0;
+  size_t skipped_ = 0;
+};
+
+}  // namespace kvr::tool

@@ -1,0 +1,36 @@
+// Listing through the engine's GetArchiveInfo: the engine walks every volume it can find without
+// asking, and hands back copies of the selected entries (split entries once, packed sizes summed).
+#include "kvr/list_command.h"
+
+#include <iostream>
+#include <memory>
+
+#include "engine/archive_engine.h"
+#include "kvr/command_line.h"
+#include "kvr/engine_open.h"
+#include "kvr/listing_format.h"
+
+namespace kvr::tool {
+
+int RunList(const ListRequest& request) {
+  auto engine = std::make_unique<ArchiveEngine>();
+  ArchiveCloser closer(*engine);
+  if (const int status = OpenArchiveForJob(*engine, request.archive); status != 0) return status;
+
+  std::unique_ptr<FileSpecList> patterns = engine->CreateList(kPatternList);
+  std::unique_ptr<FileSpecList> entries = engine->CreateList(kEntryList);
+  if (request.patterns.empty()) engine->AddPattern(patterns.get(), "*.*");
+  for (const std::string& pattern : request.patterns) engine->AddPattern(patterns.get(), EnginePattern(pattern));
+  ArchiveInfo info;
+  engine->GetArchiveInfo(patterns.get(), nullptr, nullptr, entries.get(), &info);
+  const ErrorCode code = engine->GetErrorCode();
+  // A damaged archive still shows what could be read in the table; JSON is all or nothing.
+  if (code == ERR_NONE || !request.json) {
+    Listing listing{request.archive, engine->ArchiveComment(), info.solid != 0, info.multiVolume != 0,
+                    std::move(entries->Entries())};
+    std::cout << (request.json ? FormatListingJson(listing) : FormatListingTable(listing)) << std::flush;
+  }
+  return ReportArchiveResult(request.archive, code);
+}
+
+}  // namespace kvr::tool

@@ -1,0 +1,73 @@
+// Progress bar drawing: percentage of all announced bytes, a bar, and the current entry's name cut to
+// the terminal's width. Redrawn only when the percentage or the entry changes.
+#include "kvr/progress_line.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace kvr::tool {
+namespace {
+
+constexpr int kBarWidth = 24;
+
+size_t TerminalWidth() {
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+// Cuts a UTF-8 text to at most `width` characters.
+std::string CutToWidth(std::string_view text, size_t width) {
+  size_t chars = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (chars++ == width) return std::string(text.substr(0, i));
+  }
+  return std::string(text);
+}
+
+}  // namespace
+
+ProgressLine::ProgressLine() : enabled_(::isatty(STDERR_FILENO) != 0) {}
+
+void ProgressLine::AddTotal(uint64_t bytes) { total_ += bytes; }
+
+void ProgressLine::SetEntry(std::string_view displayName) {
+  name_ = displayName;
+  lastPercent_ = -1;
+  Draw();
+}
+
+void ProgressLine::Advance(uint64_t bytes) {
+  done_ += bytes;
+  Draw();
+}
+
+void ProgressLine::Draw() {
+  if (!enabled_) return;
+  const uint64_t done = std::min(done_, total_);
+  const int percent = total_ == 0 ? 100 : int(done * 100 / total_);
+  if (percent == lastPercent_) return;
+  lastPercent_ = percent;
+  const int filled = percent * kBarWidth / 100;
+  std::string line = "\r[" + std::string(size_t(filled), '#') + std::string(size_t(kBarWidth - filled), ' ') + "] ";
+  line += (percent < 10 ? "  " : percent < 100 ? " " : "") + std::to_string(percent) + "% ";
+  const size_t width = TerminalWidth();
+  const size_t used = line.size() - 1;
+  line += width > used + 1 ? CutToWidth(name_, width - used - 1) : std::string();
+  line += "\x1b[K";
+  std::cerr << line << std::flush;
+  shown_ = true;
+}
+
+void ProgressLine::Clear() {
+  if (!shown_) return;
+  std::cerr << "\r\x1b[K" << std::flush;
+  shown_ = false;
+  lastPercent_ = -1;
+}
+
+}  // namespace kvr::tool
