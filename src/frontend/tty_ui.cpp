@@ -1,0 +1,216 @@
+// Terminal interface. Reads are line based in the terminal's own (canonical) mode, so the user edits
+// with the keys the terminal already knows; only password reads switch echo off.
+#include "frontend/tty_ui.h"
+
+#include <cctype>
+#include <vector>
+
+#include "crypto/secure_zero.h"
+#include "frontend/console_text.h"
+#include "frontend/progress_bar.h"
+#include "frontend/text_format.h"
+
+namespace kvr {
+namespace {
+
+constexpr const char* kClearToLineEnd = "\x1b[K";
+
+// Menu entries of the main screen besides Enter for the start button.
+constexpr std::string_view kFolderKey = "1";
+constexpr std::string_view kOverwriteKey = "2";
+constexpr std::string_view kRunKey = "3";
+constexpr std::string_view kAboutKey = "4";
+constexpr std::string_view kHelpKey = "5";
+constexpr std::string_view kCancelKey = "0";
+
+// The first letter of the label as the key to type; digits when labels share a letter.
+std::vector<std::string> ChoiceKeys(const std::string* labels, size_t count) {
+  std::vector<std::string> keys;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string label = WithoutMnemonic(labels[i]);
+    const char key = label.empty() ? 0 : char(std::tolower(static_cast<unsigned char>(label[0])));
+    bool usable = std::isalpha(static_cast<unsigned char>(key)) != 0;
+    for (const std::string& taken : keys) usable = usable && taken[0] != key;
+    if (!usable) {
+      keys.clear();
+      for (size_t k = 0; k < count; ++k) keys.push_back(std::to_string(k + 1));
+      return keys;
+    }
+    keys.push_back(std::string(1, key));
+  }
+  return keys;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string CheckMark(bool checked) { return checked ? "[x] " : "[ ] "; }
+
+}  // namespace
+
+TtyUi::TtyUi(std::unique_ptr<TerminalDevice> terminal, const StringTable& strings)
+    : terminal_(std::move(terminal)), strings_(strings) {}
+
+TtyUi::~TtyUi() {
+  if (progressLine_) terminal_->Write("\n");
+}
+
+void TtyUi::Write(std::string_view text) {
+  if (progressLine_) {
+    terminal_->Write("\n");
+    progressLine_ = false;
+    lastProgress_.clear();
+  }
+  terminal_->Write(text);
+}
+
+void TtyUi::ShowProgress(const ProgressBar& bar) {
+  std::string line = ConsoleText(FormatText(S(55), {bar.Name(), uint32_t(bar.Percent() < 0 ? 0 : bar.Percent())}));
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  if (progressLine_ && line == lastProgress_) return;
+  terminal_->Write("\r" + line + kClearToLineEnd);
+  progressLine_ = true;
+  lastProgress_ = line;
+}
+
+int TtyUi::Choose(int formatString, const std::string* labels, const int* answers, size_t count) {
+  const std::vector<std::string> keys = ChoiceKeys(labels, count);
+  std::vector<FormatArg> args;
+  std::vector<std::string> shown;
+  shown.reserve(count);
+  for (size_t i = 0; i < count; ++i) shown.push_back(WithoutMnemonic(labels[i]));
+  for (size_t i = 0; i < count; ++i) {
+    args.emplace_back(keys[i]);
+    args.emplace_back(shown[i]);
+  }
+  const std::string offer = ConsoleText(FormatText(S(formatString), args));
+  for (;;) {
+    Write(offer + " ");
+    std::string line;
+    if (terminal_->ReadLine(line, true) != LineRead::Line) {
+      Write("\n");
+      return answers[count - 1];
+    }
+    line = Lower(line);
+    for (size_t i = 0; i < count; ++i) {
+      if (line == keys[i] || (!line.empty() && line == Lower(shown[i]))) return answers[i];
+    }
+  }
+}
+
+MessageAnswer TtyUi::ShowMessageBox(std::string_view caption, std::string_view text, MessageStyle style) {
+  std::string shown = "\n";
+  if (!caption.empty()) shown.append(caption).append("\n");
+  shown.append(ConsoleText(text)).append("\n");
+  Write(shown);
+  if (style == MessageStyle::YesNoQuestion) {
+    const std::string labels[] = {S(1), S(2)};
+    const int answers[] = {int(MessageAnswer::Yes), int(MessageAnswer::No)};
+    return MessageAnswer(Choose(70, labels, answers, 2));
+  }
+  if (style == MessageStyle::OkCancelInformation) {
+    const std::string labels[] = {S(0), S(3)};
+    const int answers[] = {int(MessageAnswer::Ok), int(MessageAnswer::Cancel)};
+    return MessageAnswer(Choose(70, labels, answers, 2));
+  }
+  return MessageAnswer::Ok;
+}
+
+bool TtyUi::AskPassword(const PasswordPrompt& prompt, SecretText& password) {
+  const int text = prompt.dialog == kDirectoryPasswordDialog ? 62 : 61;
+  Write(ConsoleText(FormatText(S(text), {prompt.name})) + " ");
+  std::string line;
+  const LineRead read = terminal_->ReadLine(line, false);
+  if (read == LineRead::Line) password.Set(line);
+  SecureClear(line);
+  if (read != LineRead::Line) Write("\n");
+  return read == LineRead::Line;
+}
+
+bool TtyUi::AskDisk(const DiskPrompt& prompt, std::string& folder) {
+  Write(ConsoleText(FormatText(S(63), {prompt.disk, prompt.folder})) + " ");
+  std::string line;
+  if (terminal_->ReadLine(line, true) != LineRead::Line || line.find('\x1b') != std::string::npos) {
+    Write("\n");
+    return false;
+  }
+  if (!line.empty()) folder = line;
+  return true;
+}
+
+int TtyUi::AskReplace(const ReplacePrompt& prompt) {
+  Write(ConsoleText(FormatText(S(57), {prompt.existingName})));
+  const std::string labels[] = {S(1), S(2), S(71), S(3)};
+  const int answers[] = {kReplaceAnswerReplace, kReplaceAnswerNo, kReplaceAnswerAll, kReplaceAnswerCancel};
+  const int answer = Choose(58, labels, answers, 4);
+  if (answer == kReplaceAnswerAll) Write(ConsoleText(S(59)));
+  if (answer == kReplaceAnswerCancel) Write(ConsoleText(S(60)));
+  return answer;
+}
+
+void TtyUi::ShowSignature(const SignaturePrompt& prompt) {
+  Write("\n" + prompt.title + "\n" + ConsoleText(prompt.text) + "\n");
+}
+
+bool TtyUi::BrowseForFolder(std::string_view title, std::string& path) {
+  Write(std::string(title) + " [" + path + "]: ");
+  std::string line;
+  if (terminal_->ReadLine(line, true) != LineRead::Line || line.empty()) return false;
+  path = line;
+  return true;
+}
+
+void TtyUi::ShowScreen() {
+  std::string screen = "\n" + Title() + "\n\n" + ConsoleText(Control(kIntroText).text) + "\n\n";
+  auto entry = [&](std::string_view key, const std::string& text) {
+    screen.append("  ").append(key).append("  ").append(text).append("\n");
+  };
+  auto usable = [&](int control) { return Control(control).visible && Control(control).enabled; };
+  if (usable(kFolderField))
+    entry(kFolderKey, WithoutMnemonic(Control(kFolderLabel).text) + " " + Control(kFolderField).text);
+  if (usable(kOverwriteBox))
+    entry(kOverwriteKey, CheckMark(Control(kOverwriteBox).checked) + WithoutMnemonic(Control(kOverwriteBox).text));
+  if (usable(kRunBox)) entry(kRunKey, CheckMark(Control(kRunBox).checked) + WithoutMnemonic(Control(kRunBox).text));
+  if (usable(kAboutButton)) entry(kAboutKey, WithoutMnemonic(Control(kAboutButton).text));
+  if (usable(kHelpButton)) entry(kHelpKey, WithoutMnemonic(Control(kHelpButton).text));
+  entry(kCancelKey, WithoutMnemonic(Control(kCancelButton).text));
+  if (usable(kStartButton)) screen.append("\n  Enter: ").append(WithoutMnemonic(Control(kStartButton).text));
+  screen.append("\n> ");
+  Write(screen);
+}
+
+void TtyUi::EditFolder() {
+  Write(WithoutMnemonic(Control(kFolderLabel).text) + " ");
+  std::string line;
+  if (terminal_->ReadLine(line, true) == LineRead::Line && !line.empty()) SetControlText(kFolderField, line);
+}
+
+int TtyUi::WaitForCommand() {
+  for (;;) {
+    ShowScreen();
+    std::string line;
+    if (terminal_->ReadLine(line, true) != LineRead::Line) {
+      Write("\n");
+      return kCancelButton;
+    }
+    if (line.empty() && Control(kStartButton).enabled) return kStartButton;
+    if (line == kCancelKey) return kCancelButton;
+    if (line == kFolderKey && Control(kFolderField).visible) EditFolder();
+    if (line == kOverwriteKey && Control(kOverwriteBox).visible && Control(kOverwriteBox).enabled)
+      SetCheck(kOverwriteBox, !Control(kOverwriteBox).checked);
+    if (line == kRunKey && Control(kRunBox).visible && Control(kRunBox).enabled)
+      SetCheck(kRunBox, !Control(kRunBox).checked);
+    if (line == kAboutKey && Control(kAboutButton).enabled) return kAboutButton;
+    if (line == kHelpKey && Control(kHelpButton).enabled) return kHelpButton;
+  }
+}
+
+bool TtyUi::PollCommand(int& command) {
+  if (!InterruptCatcher::TakeInterrupt()) return false;
+  command = kCancelButton;
+  return true;
+}
+
+}  // namespace kvr

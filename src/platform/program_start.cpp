@@ -1,0 +1,139 @@
+// Detached start with exec-failure detection: a double fork puts the program into a session of its
+// own (so it outlives us and a closing terminal), and a close-on-exec pipe tells the parent whether
+// the exec succeeded: it reaches end-of-file on success and an errno value on failure.
+#include "platform/program_start.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "platform/environment.h"
+#include "platform/file.h"
+#include "platform/fs_paths.h"
+
+namespace kvr {
+namespace {
+
+constexpr const char* kDocumentOpener = "xdg-open";
+constexpr const char* kDefaultSearchPath = "/usr/local/bin:/usr/bin:/bin";
+
+bool StartsLikeProgram(const std::string& path) {
+  ScopedFile file(OpenFile(path.c_str(), "rb"));
+  char magic[4] = {};
+  if (!file.IsOpen() || ReadBytes(magic, sizeof magic, file.Get()) < 2) return false;
+  return std::memcmp(magic,
+                     "\x7f"
+                     "ELF",
+                     4) == 0 ||
+         (magic[0] == '#' && magic[1] == '!');
+}
+
+std::string FindOnSearchPath(const std::string& name) {
+  std::string list = EnvironmentText("PATH");
+  if (list.empty()) list = kDefaultSearchPath;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    std::string candidate = list.substr(start, end - start);
+    start = end + 1;
+    if (candidate.empty()) candidate = ".";
+    candidate += "/" + name;
+    struct stat info;
+    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+  }
+  return {};
+}
+
+// The path to open: as given with a "/", else from the current folder, else from $PATH.
+std::string ResolveTarget(const std::string& target) {
+  if (target.empty() || target.find('/') != std::string::npos) return target;
+  if (FileExists(target.c_str()) || IsFolder(target.c_str())) return "./" + target;
+  return FindOnSearchPath(target);
+}
+
+void ReportErrno(int pipe) {
+  int error = errno;
+  ssize_t ignored = ::write(pipe, &error, sizeof error);
+  (void)ignored;
+}
+
+// Runs in the grandchild: a clean signal state, then the exec; returns only on failure.
+[[noreturn]] void ExecProgram(const char* file, char* const argv[], bool searchPath, int pipe) {
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGHUP}) ::signal(signal, SIG_DFL);
+  if (searchPath) {
+    ::execvp(file, argv);
+  } else {
+    ::execv(file, argv);
+  }
+  ReportErrno(pipe);
+  ::_exit(127);
+}
+
+bool SpawnDetached(const char* file, const std::vector<std::string>& arguments, bool searchPath) {
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return false;
+  }
+  if (child == 0) {
+    ::close(fds[0]);
+    ::setsid();
+    const pid_t grandchild = ::fork();
+    if (grandchild < 0) ReportErrno(fds[1]);
+    if (grandchild != 0) ::_exit(0);
+    ExecProgram(file, argv.data(), searchPath, fds[1]);
+  }
+  ::close(fds[1]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  int error = 0;
+  ssize_t got;
+  do {
+    got = ::read(fds[0], &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  ::close(fds[0]);
+  return got == 0;
+}
+
+}  // namespace
+
+int AddExecuteBits(const char* path) {
+  struct stat info;
+  if (::stat(path, &info) != 0) return errno;
+  const mode_t mode = info.st_mode & 07777;
+  return ::chmod(path, mode | ((mode & 0444) >> 2)) == 0 ? 0 : errno;
+}
+
+bool OpenDetached(const std::string& target, const std::vector<std::string>& arguments) {
+  const std::string path = ResolveTarget(target);
+  struct stat info;
+  if (path.empty() || ::stat(path.c_str(), &info) != 0) return false;
+  if (S_ISREG(info.st_mode) && ((info.st_mode & 0111) != 0 || StartsLikeProgram(path))) {
+    if ((info.st_mode & 0111) == 0 && AddExecuteBits(path.c_str()) != 0) return false;
+    std::vector<std::string> argv{path};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return SpawnDetached(path.c_str(), argv, false);
+  }
+  return SpawnDetached(kDocumentOpener, {kDocumentOpener, path}, true);
+}
+
+}  // namespace kvr

@@ -1,0 +1,82 @@
+// An engine stand-in for the front end's unit tests: it logs the operations into the scripted UI's
+// log (so engine steps and UI calls appear in one order) and runs a test's scenario at each step.
+#pragma once
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/archive_engine.h"
+
+namespace kvr::test {
+
+class FakeEngine final : public EngineBase {
+ public:
+  explicit FakeEngine(std::vector<std::string>& log) : log_(log) {}
+
+  std::function<void(FakeEngine&)> onOpen;
+  std::function<void(FakeEngine&)> onExtract;
+  std::function<void(FakeEngine&, ArchiveInfo&)> onInfo;
+  ExtractOptions lastOptions;
+
+  ErrorCode OpenArchive(const std::string&) override {
+    log_.push_back("engine open");
+    if (onOpen) onOpen(*this);
+    return GetErrorCode();
+  }
+  void CloseArchive() override {
+    log_.push_back("engine close");
+    ClearError();
+  }
+  void SetOptions(uint32_t kind, const void* record) override {
+    if (kind == kExtractOptionsKind) std::memcpy(&lastOptions, record, sizeof lastOptions);
+  }
+  void GetArchiveInfo(const FileSpecList* patterns, const FileSpecList*, const SelectionFilter*, FileSpecList*,
+                      ArchiveInfo* info) override {
+    log_.push_back("engine info " + patterns->Patterns().at(0));
+    if (onInfo) onInfo(*this, *info);
+  }
+  void ExtractEntries(const FileSpecList* patterns, const FileSpecList*, const SelectionFilter*) override {
+    log_.push_back("engine extract " + patterns->Patterns().at(0) + " " + lastOptions.targetFolder);
+    if (onExtract) onExtract(*this);
+  }
+
+  void Fail(ErrorCode code) { SetError(code); }
+  const EngineCallbacks& Callbacks() const { return callbacks_; }
+
+  // The callbacks as the engine calls them; a failed answer stores ERR_CANCELLED like the engine does.
+  int EntryStart(const std::string& storedName) {
+    return Check(callbacks_.onEntryStart.function(callbacks_.onEntryStart.userValue, storedName, "out"));
+  }
+  int Progress(uint32_t percent) {
+    return Check(callbacks_.onProgress.function(callbacks_.onProgress.userValue, percent, 1));
+  }
+  int EntryDone() {
+    return Check(callbacks_.onEntryDone.function(callbacks_.onEntryDone.userValue, "n", "o", 5, 0, 0, ERR_NONE));
+  }
+  int DirectoryPassword(const std::string& previous, std::string& buffer) {
+    return Check(callbacks_.askDirectoryPassword.function(callbacks_.askDirectoryPassword.userValue, previous, buffer,
+                                                          "/dist/setup.run"));
+  }
+  int FilePassword(const std::string& previous, std::string& buffer) {
+    return Check(
+        callbacks_.askFilePassword.function(callbacks_.askFilePassword.userValue, previous, buffer, "a\\secret.txt"));
+  }
+  int Overwrite(const FindData& entry) {
+    FindData existing;
+    return callbacks_.askOverwrite.function(callbacks_.askOverwrite.userValue, existing, entry);
+  }
+  int NextVolume(std::string& path, uint32_t disk) {
+    return Check(callbacks_.askNextVolume.function(callbacks_.askNextVolume.userValue, path, disk));
+  }
+
+ private:
+  int Check(int answer) {
+    if (answer != 1) SetError(ERR_CANCELLED);
+    return answer;
+  }
+  std::vector<std::string>& log_;
+};
+
+}  // namespace kvr::test

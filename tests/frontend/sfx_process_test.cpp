@@ -1,0 +1,341 @@
+// Self-extractors built from the real stub and run as processes: silent runs, exit statuses of
+// failures, the run-after program in both flows, and the terminal interface on a pseudo-terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "frontend_fixture.h"
+#include "sfx_fixture.h"
+
+extern char** environ;
+
+namespace kvr {
+namespace {
+
+using test::SfxEntry;
+
+constexpr auto kPatience = std::chrono::seconds(30);
+
+std::vector<uint8_t> Stub() { return test::BytesOf(test::ReadWholeFile(KVRSFX_STUB_PATH)); }
+
+// The environment of this process with KVRSFX_UI set and $PATH extended in front by `pathFront`.
+std::vector<std::string> Environment(const std::string& ui, const std::string& pathFront) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    if (entry.substr(0, 10) == "KVRSFX_UI=") continue;
+    if (entry.substr(0, 5) == "PATH=" && !pathFront.empty()) {
+      env.push_back("PATH=" + pathFront + ":" + std::string(entry.substr(5)));
+      continue;
+    }
+    env.emplace_back(entry);
+  }
+  env.push_back("KVRSFX_UI=" + ui);
+  return env;
+}
+
+[[noreturn]] void ExecSfx(const std::string& exe, const std::string& ui, const std::string& pathFront = "") {
+  std::vector<std::string> env = Environment(ui, pathFront);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+  execve(exe.c_str(), argv, envp.data());
+  _exit(126);
+}
+
+int StatusOf(int wait) { return WIFEXITED(wait) ? WEXITSTATUS(wait) : 1000 + WTERMSIG(wait); }
+
+// Runs the self-extractor without a terminal, stdin from /dev/null and stderr into `errors`.
+int RunDetached(const std::string& exe, const std::string& cwd, std::string* errors = nullptr,
+                const std::string& pathFront = "") {
+  const std::string errorFile = cwd + "/stderr.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    if (chdir(cwd.c_str()) != 0) _exit(125);
+    const int in = open("/dev/null", O_RDONLY);
+    const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(in, 0);
+    dup2(err, 2);
+    ExecSfx(exe, "none", pathFront);
+  }
+  int wait = 0;
+  waitpid(pid, &wait, 0);
+  if (errors != nullptr) *errors = test::ReadWholeFile(errorFile);
+  unlink(errorFile.c_str());
+  return StatusOf(wait);
+}
+
+// Waits for a file that a detached program writes; empty when it does not come.
+std::string AwaitFile(const std::string& path) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (std::filesystem::exists(path)) return test::ReadWholeFile(path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return {};
+}
+
+std::string RealPath(const std::string& path) { return std::filesystem::canonical(path).string(); }
+
+// Writes its current directory and its arguments, one per line in brackets, into the file named by
+// its first argument (through a rename, so a reader never sees half of it).
+constexpr const char* kReportScript =
+    "#!/bin/sh\n"
+    "out=$1\n"
+    "shift\n"
+    "{ pwd -P; for a in \"$@\"; do echo \"[$a]\"; done; } > \"$out.part\" && mv \"$out.part\" \"$out\"\n";
+
+class SfxProcessTest : public test::FolderTest {
+ protected:
+  void SetUp() override {
+    test::FolderTest::SetUp();
+    exe = At("setup.run");
+  }
+  void Build(const SfxSettings& settings, const std::vector<SfxEntry>& entries = kEntries,
+             const std::string& language = test::EnglishLanguage()) {
+    test::WriteSfx(exe, Stub(), settings, entries, language);
+  }
+  SfxSettings Silent(std::string folder = "") {
+    SfxSettings settings = test::TestSettings(folder.empty() ? At("out") : folder);
+    settings.silent = 1;
+    return settings;
+  }
+  std::string Read(const std::string& name) { return test::ReadWholeFile(At(name)); }
+
+  static inline const std::vector<SfxEntry> kEntries = {{"docs\\a.txt", "alpha"}, {"b.txt", "bravo"}};
+  std::string exe;
+};
+
+TEST_F(SfxProcessTest, SilentRunExtractsQuietly) {
+  Build(Silent());
+  std::string errors;
+  EXPECT_EQ(RunDetached(exe, root_, &errors), 0);
+  EXPECT_EQ(Read("out/docs/a.txt"), "alpha");
+  EXPECT_EQ(Read("out/b.txt"), "bravo");
+  EXPECT_EQ(errors, "");
+}
+
+TEST_F(SfxProcessTest, ExitStatusesOfFailures) {
+  struct Row {
+    const char* name;
+    std::function<void()> build;
+    int wantStatus;
+    const char* wantError;  // on stderr
+  } rows[] = {
+      {"no archive behind the payload",
+       [&] {
+         std::vector<uint8_t> prefix;
+         WriteStatus status;
+         ASSERT_EQ(BuildSfxPrefix(Stub(), SfxPayload{test::EnglishLanguage(), Silent()}, prefix, status), ERR_NONE);
+         test::WriteFile(exe, std::string(prefix.begin(), prefix.end()) + std::string(500, 'x'));
+         chmod(exe.c_str(), 0755);
+       },
+       3, ""},
+      {"damaged entry data",
+       [&] {
+         Build(Silent(), {{"data.txt", std::string(1000, 'q')}});
+         std::string bytes = test::ReadWholeFile(exe);
+         bytes[bytes.rfind(std::string(100, 'q'))] = 'Q';
+         test::WriteFile(exe, bytes);
+       },
+       4, ""},
+      {"replace question cancelled (no user to ask)",
+       [&] {
+         SfxSettings settings = Silent();
+         settings.mode = 1;  // no overwrite preset
+         Build(settings);
+         std::filesystem::create_directories(At("out"));
+         test::WriteFile(At("out/b.txt"), "old");
+       },
+       9, ""},
+      {"run-after program missing",
+       [&] {
+         SfxSettings settings = Silent();
+         settings.runProgram = "missing.sh";
+         Build(settings);
+       },
+       8, ""},
+      {"run-after program whose interpreter is missing",
+       [&] {
+         SfxSettings settings = Silent();
+         settings.runProgram = "bad.sh";
+         Build(settings, {{"bad.sh", "#!/nonexistent/interpreter\n"}});
+       },
+       8, ""},
+      {"no payload",
+       [&] {
+         Build(Silent());
+         test::WriteFile(exe, test::ReadWholeFile(KVRSFX_STUB_PATH));
+       },
+       255, "Error: Kann Metadaten nicht finden.\n\nCould not locate meta data.\n"},
+      {"language refused",
+       [&] {
+         std::string language = test::EnglishLanguage();
+         language.replace(language.find("34="), 3, "34=%s ");
+         Build(Silent(), kEntries, language);
+       },
+       254, "Could not locate meta data for language settings.\n"},
+  };
+  for (const Row& row : rows) {
+    std::filesystem::remove_all(At("out"));
+    row.build();
+    std::string errors;
+    EXPECT_EQ(RunDetached(exe, root_, &errors), row.wantStatus) << row.name;
+    EXPECT_NE(errors.find(row.wantError), std::string::npos) << row.name << ": " << errors;
+  }
+}
+
+TEST_F(SfxProcessTest, SilentRunAfterStartsInTheTargetFolder) {
+  SfxSettings settings = Silent("out");  // relative to the current folder
+  settings.runProgram = "sub\\report.sh|" + At("report") + " 'two words' \"$HOME\" plain";
+  Build(settings, {{"sub\\report.sh", kReportScript}});
+  std::filesystem::create_directories(At("cwd"));
+  EXPECT_EQ(RunDetached(exe, At("cwd")), 0);
+  EXPECT_EQ(AwaitFile(At("report")), RealPath(At("cwd/out")) + "\n[two words]\n[$HOME]\n[plain]\n");
+}
+
+TEST_F(SfxProcessTest, SilentRunAfterOpensDocumentsWithTheDesktopOpener) {
+  std::filesystem::create_directories(At("bin"));
+  test::WriteFile(At("bin/xdg-open"), "#!/bin/sh\n{ pwd -P; echo \"[$*]\"; } > " + At("report.part") + " && mv " +
+                                          At("report.part") + " " + At("report") + "\n");
+  chmod(At("bin/xdg-open").c_str(), 0755);
+  SfxSettings settings = Silent();
+  settings.runProgram = "docs\\a.txt|ignored for documents";
+  Build(settings);
+  EXPECT_EQ(RunDetached(exe, root_, nullptr, At("bin")), 0);
+  EXPECT_EQ(AwaitFile(At("report")), RealPath(At("out")) + "\n[" + At("out/docs/a.txt") + "]\n");
+  EXPECT_EQ(std::filesystem::status(At("out/docs/a.txt")).permissions() & std::filesystem::perms::owner_exec,
+            std::filesystem::perms::none);  // a document is not made executable
+}
+
+// A self-extractor on a pseudo-terminal, as a user at a terminal would run it.
+class PtySession {
+ public:
+  PtySession(const std::string& exe, const std::string& cwd) {
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      if (chdir(cwd.c_str()) != 0) _exit(125);
+      ExecSfx(exe, "tty");
+    }
+  }
+  ~PtySession() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  bool Started() const { return pid_ > 0 && master_ >= 0; }
+  // Reads until `text` appears after what earlier waits consumed.
+  bool WaitFor(std::string_view text) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+      const size_t at = output_.find(text, consumed_);
+      if (at != std::string::npos) {
+        consumed_ = at + text.size();
+        return true;
+      }
+      if (std::chrono::steady_clock::now() >= deadline || !ReadSome()) return false;
+    }
+  }
+  void Send(std::string_view keys) { EXPECT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+  // Reads to the end and returns the exit status.
+  int Finish() {
+    while (ReadSome()) {
+    }
+    int wait = 0;
+    waitpid(pid_, &wait, 0);
+    pid_ = -1;
+    return StatusOf(wait);
+  }
+  const std::string& Output() const { return output_; }
+
+ private:
+  bool ReadSome() {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, 30000) <= 0) return false;
+    char buffer[4096];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;  // EIO once the child has closed the terminal
+    output_.append(buffer, size_t(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string output_;
+  size_t consumed_ = 0;
+};
+
+TEST_F(SfxProcessTest, TerminalExtractsAndReplacesAll) {
+  Build(test::TestSettings(At("out")), {{"a.txt", "new a"}, {"b.txt", "new b"}, {"c.txt", "new c"}});
+  std::filesystem::create_directories(At("out"));
+  test::WriteFile(At("out/a.txt"), "old");
+  test::WriteFile(At("out/b.txt"), "old");
+  PtySession session(exe, root_);
+  ASSERT_TRUE(session.Started());
+  ASSERT_TRUE(session.WaitFor("Kavrel Self Extractor - setup.run")) << session.Output();
+  ASSERT_TRUE(session.WaitFor("Enter: Extract\r\n> ")) << session.Output();
+  session.Send("\n");
+  ASSERT_TRUE(session.WaitFor("The file " + At("out/a.txt") + " already exists. Overwrite?")) << session.Output();
+  ASSERT_TRUE(session.WaitFor("(y = Yes | n = No | a = Always | c = Cancel) :")) << session.Output();
+  session.Send("a\n");
+  ASSERT_TRUE(session.WaitFor("Always yes")) << session.Output();
+  ASSERT_TRUE(session.WaitFor("setup.run: 3 file(s)/folder(s) extracted/tested.")) << session.Output();
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_EQ(Read("out/a.txt"), "new a");
+  EXPECT_EQ(Read("out/b.txt"), "new b");
+  EXPECT_EQ(Read("out/c.txt"), "new c");
+  EXPECT_EQ(session.Output().find("already exists", session.Output().find("Always yes")), std::string::npos);
+}
+
+TEST_F(SfxProcessTest, TerminalCtrlCCancelsTheRun) {
+  Build(test::TestSettings(At("out")), {{"a.txt", "new a"}, {"z.txt", "never"}});
+  std::filesystem::create_directories(At("out"));
+  test::WriteFile(At("out/a.txt"), "old");
+  PtySession session(exe, root_);
+  ASSERT_TRUE(session.Started());
+  ASSERT_TRUE(session.WaitFor("> ")) << session.Output();
+  session.Send("\n");
+  ASSERT_TRUE(session.WaitFor(" :")) << session.Output();
+  session.Send("\x03");
+  ASSERT_TRUE(session.WaitFor("Canceled by user.")) << session.Output();
+  EXPECT_EQ(session.Finish(), 9);
+  EXPECT_EQ(Read("out/a.txt"), "old");
+  EXPECT_FALSE(std::filesystem::exists(At("out/z.txt")));
+}
+
+TEST_F(SfxProcessTest, TerminalRunAfterStartsInTheProgramsFolder) {
+  SfxSettings settings = test::TestSettings(At("out"));
+  settings.runProgram = "sub\\report.sh|" + At("report") + " \"a b\" c";
+  Build(settings, {{"sub\\report.sh", kReportScript}});
+  PtySession session(exe, root_);
+  ASSERT_TRUE(session.Started());
+  ASSERT_TRUE(session.WaitFor("[x] When Done Extracting Run: 'report.sh'.")) << session.Output();
+  ASSERT_TRUE(session.WaitFor("> ")) << session.Output();
+  session.Send("1\n");  // change the folder first
+  ASSERT_TRUE(session.WaitFor("Folder: ")) << session.Output();
+  session.Send(At("typed") + "\n");
+  ASSERT_TRUE(session.WaitFor("Folder: " + At("typed"))) << session.Output();
+  ASSERT_TRUE(session.WaitFor("> ")) << session.Output();
+  session.Send("\n");
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_EQ(AwaitFile(At("report")), RealPath(At("typed/sub")) + "\n[a b]\n[c]\n");
+  EXPECT_EQ(session.Output().find("extracted/tested"), std::string::npos);  // no summary with a program
+}
+
+}  // namespace
+}  // namespace kvr
