@@ -40,10 +40,11 @@ std::string FindOnSearchPath(const std::string& name) {
   while (start <= list.size()) {
     size_t end = list.find(':', start);
     if (end == std::string::npos) end = list.size();
-    std::string candidate = list.substr(start, end - start);
+    // An empty element means the current folder.
+    std::string candidate = end > start ? list.substr(start, end - start) : std::string(".");
     start = end + 1;
-    if (candidate.empty()) candidate = ".";
-    candidate += "/" + name;
+    candidate += '/';
+    candidate += name;
     struct stat info;
     if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
       return candidate;

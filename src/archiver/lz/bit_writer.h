@@ -1,0 +1,30 @@
+// Bit output in the order the decoder's bit input takes it: bits fill 32-bit words from the most
+// significant end, and every word is stored little-endian. Only whole words are ever emitted, because
+// the first bits of a word live in its last byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kvr::lzenc {
+
+class BitWriter {
+ public:
+  // Appends the low `count` bits of `value` (0 <= count <= 32), most significant first.
+  void Write(uint32_t value, unsigned count);
+  void WriteByte(uint8_t value) { Write(value, 8); }
+
+  uint64_t BitCount() const { return uint64_t(bytes_.size()) * 8 + pending_; }
+  // Pads the last word with zero bits and hands over the bytes; the writer is empty afterwards.
+  std::vector<uint8_t> Finish();
+
+ private:
+  void EmitWord(uint32_t word);
+
+  std::vector<uint8_t> bytes_;
+  uint64_t accumulator_ = 0;  // pending bits at the low end, oldest highest
+  unsigned pending_ = 0;      // < 32 between calls
+};
+
+}  // namespace kvr::lzenc

@@ -1,0 +1,47 @@
+// Applies an entry's post-filters in the encoder's direction, block by block along the output
+// blocks the decoder will hand to its filters (they end where the window wraps and at the entry's
+// end), and writes the filter header that announces them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "archiver/lz/bit_writer.h"
+#include "archiver/lz/filter_choice.h"
+
+namespace kvr::lzenc {
+
+inline constexpr uint16_t kFilterWordX86 = 0x2;
+inline constexpr uint16_t kFilterWordDelta = 0x4;
+inline constexpr uint16_t kFilterWordImage = 0x8;
+
+struct EntryFilters {
+  uint16_t word = 0;
+  std::optional<LzDeltaFilter> delta{};
+  std::optional<LzImageFilter> image{};  // periods filled in
+};
+
+// The output blocks of an entry of `size` bytes whose first byte lands `firstBlock` bytes before the
+// window's end (1..windowSize).
+template <typename Visit>
+void ForEachOutputBlock(uint64_t size, uint64_t firstBlock, uint64_t windowSize, Visit visit) {
+  uint64_t at = 0;
+  uint64_t length = firstBlock;
+  while (at < size) {
+    if (length > size - at) length = size - at;
+    visit(at, length);
+    at += length;
+    length = windowSize;
+  }
+}
+
+// Filters `data` in place. The x86 filter is dropped from the result (and undone) when an operand
+// cannot be represented or the entry is too large for it.
+EntryFilters ApplyEntryFilters(const LzFilterChoice& choice, std::span<uint8_t> data, uint64_t firstBlock,
+                               uint64_t windowSize);
+
+// Filter word (low byte first), then the delta and image records.
+void WriteFilterHeader(BitWriter& out, const EntryFilters& filters);
+
+}  // namespace kvr::lzenc

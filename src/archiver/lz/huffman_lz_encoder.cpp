@@ -1,0 +1,246 @@
+// Entry driver of the methods 1 to 4 encoder. An entry is filtered, then taken in chunks: each chunk
+// is appended to the match finder, parsed, split into 16 KiB segments (aligned to the window, so no
+// segment crosses a window end), and each segment goes either to the Huffman blocks or, when the
+// adaptive byte models code it smaller, into a modelled block; the chunk is then parsed once more
+// around the modelled segments so that no match reaches into them.
+#include "archiver/lz/huffman_lz_encoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <new>
+#include <optional>
+
+#include "archiver/lz/bit_writer.h"
+#include "archiver/lz/entry_filters.h"
+#include "archiver/lz/huffman_block.h"
+#include "archiver/lz/lz_format.h"
+#include "archiver/lz/lz_parser.h"
+#include "archiver/lz/match_finder.h"
+#include "archiver/lz/modelled_block.h"
+
+namespace kvr {
+
+using namespace lzenc;
+
+namespace {
+
+constexpr unsigned kMaxLevel = 4;
+constexpr unsigned kMaxDictionaryCode = 15;
+constexpr uint32_t kMinWindow = 32768;
+constexpr size_t kSegment = 16384;         // divides every window size
+constexpr size_t kChunk = 256 * kSegment;  // 4 MiB parsed at a time
+constexpr size_t kMinModelledSegment = 64;
+constexpr double kModelledCandidateBitsPerByte = 2.5;  // LZ does better than this: not worth a try
+constexpr uint64_t kModelledSlack = 256;               // an extra block header around the segment
+constexpr double kModelledEstimateMargin = 0.8;        // how far the models may beat the entropy guess
+
+struct Segment {
+  size_t begin;  // entry offsets
+  size_t end;
+  std::optional<ModelledLayout> modelled;
+};
+
+// Index one past the run of Huffman-coded segments that starts at `from`.
+size_t RunEnd(const std::vector<Segment>& segments, size_t from) {
+  while (from < segments.size() && !segments[from].modelled) ++from;
+  return from;
+}
+
+}  // namespace
+
+struct HuffmanLzEncoder::State {
+  HuffmanLzOptions options;
+  MatchFinder finder;
+  ModelledBlockEncoder modelled;
+  bool used = false;
+  uint32_t windowSize = 0;
+  uint64_t windowPos = 0;  // where the decoder's window stands between entries
+  HuffmanLzStats stats;
+
+  void EncodeEntry(BitWriter& out, std::span<const uint8_t> data, unsigned level, const SlotTable& slots);
+  void EncodeChunk(BitWriter& out, std::span<const uint8_t> chunk, size_t chunkStart, unsigned level,
+                   const LzParser& parser, RepeatDistances& parseReps, SymbolHistory& history,
+                   const SlotTable& slots);
+  std::vector<Segment> SplitChunk(size_t chunkStart, size_t chunkEnd) const;
+  bool ChooseModelled(std::span<const uint8_t> chunk, size_t chunkStart, const std::vector<Token>& tokens,
+                      unsigned level, std::vector<Segment>& segments);
+  void WriteHuffmanRun(BitWriter& out, std::vector<CodedSymbol>& symbols, unsigned level);
+  size_t NextBoundary(size_t at) const { return at + kSegment - size_t((windowPos + at) % kSegment); }
+};
+
+HuffmanLzEncoder::HuffmanLzEncoder(const HuffmanLzOptions& options) : state_(std::make_unique<State>()) {
+  state_->options = options;
+}
+
+HuffmanLzEncoder::~HuffmanLzEncoder() = default;
+
+void HuffmanLzEncoder::SetFilter(const LzFilterChoice& filter) { state_->options.filter = filter; }
+void HuffmanLzEncoder::SetLevel(unsigned level) { state_->options.level = level; }
+const HuffmanLzStats& HuffmanLzEncoder::LastEntryStats() const { return state_->stats; }
+
+ErrorCode HuffmanLzEncoder::Encode(const EncodeRequest& request, std::span<const uint8_t> data,
+                                   std::vector<uint8_t>& packed) {
+  if (request.method < 1 || request.method > kMaxLevel) return ERR_UNKNOWN_METHOD;
+  if (request.dictionaryCode > kMaxDictionaryCode) return ERR_BAD_PARAMETER;
+  State& state = *state_;
+  const uint32_t windowSize = kMinWindow << request.dictionaryCode;
+  // The decoder takes the first entry it sees as non-solid, whatever the header says.
+  const bool solid = request.solid && state.used;
+  if (solid && windowSize != state.windowSize) return ERR_BAD_PARAMETER;
+  const unsigned level =
+      std::clamp(state.options.level != 0 ? state.options.level : request.method, 1u, kMaxLevel);
+  const SlotTable& slots = SlotTableFor(windowSize);
+  try {
+    if (!solid) {
+      state.finder.Reset(std::min(windowSize, slots.MaxDistance()));
+      state.windowPos = 0;
+    }
+    state.used = true;
+    state.windowSize = windowSize;
+    BitWriter out;
+    std::vector<uint8_t> filtered;
+    std::span<const uint8_t> source = data;
+    state.stats = {};
+    if (request.filterHeader != 0) {
+      const LzFilterChoice& configured = state.options.filter;
+      const LzFilterChoice choice = configured.automatic ? ChooseLzFilter(data) : configured;
+      filtered.assign(data.begin(), data.end());
+      const EntryFilters filters =
+          ApplyEntryFilters(choice, filtered, windowSize - state.windowPos, windowSize);
+      WriteFilterHeader(out, filters);
+      state.stats.filterWord = filters.word;
+      source = filtered;
+    }
+    state.EncodeEntry(out, source, level, slots);
+    state.windowPos = (state.windowPos + data.size()) & (windowSize - 1);
+    packed = out.Finish();
+  } catch (const std::bad_alloc&) {
+    state.used = false;  // the solid state is lost; a later solid entry could not be decoded anyway
+    return ERR_NO_MEMORY;
+  }
+  return ERR_NONE;
+}
+
+void HuffmanLzEncoder::State::EncodeEntry(BitWriter& out, std::span<const uint8_t> data, unsigned level,
+                                          const SlotTable& slots) {
+  const LzParser parser(finder, slots, ParamsForLevel(level));
+  RepeatDistances parseReps{};
+  SymbolHistory history;
+  for (size_t at = 0; at < data.size();) {
+    const size_t end = std::min(data.size(), NextBoundary(at) + kChunk - kSegment);
+    EncodeChunk(out, data.subspan(at, end - at), at, level, parser, parseReps, history, slots);
+    at = end;
+  }
+}
+
+std::vector<Segment> HuffmanLzEncoder::State::SplitChunk(size_t chunkStart, size_t chunkEnd) const {
+  std::vector<Segment> segments;
+  for (size_t at = chunkStart; at < chunkEnd;) {
+    const size_t end = std::min(chunkEnd, NextBoundary(at));
+    segments.push_back({at, end, std::nullopt});
+    at = end;
+  }
+  return segments;
+}
+
+// Prices each segment as the parse coded it (literals by their frequency in the chunk, matches by the
+// parser's estimate) and tries the modelled layouts on those that LZ codes poorly.
+bool HuffmanLzEncoder::State::ChooseModelled(std::span<const uint8_t> chunk, size_t chunkStart,
+                                             const std::vector<Token>& tokens, unsigned level,
+                                             std::vector<Segment>& segments) {
+  std::array<uint32_t, 256> literalCounts{};
+  size_t pos = 0;
+  for (const Token& token : tokens) {
+    if (token.distance == 0) ++literalCounts[chunk[pos]];
+    pos += token.length;
+  }
+  const double symbols = double(tokens.size());
+  std::vector<double> segmentBits(segments.size(), 0.0);
+  pos = 0;
+  size_t index = 0;
+  for (const Token& token : tokens) {
+    while (chunkStart + pos >= segments[index].end) ++index;
+    segmentBits[index] +=
+        token.distance == 0 ? std::log2(symbols / literalCounts[chunk[pos]]) : double(token.bits);
+    pos += token.length;
+  }
+  bool any = false;
+  for (size_t i = 0; i < segments.size(); ++i) {
+    Segment& segment = segments[i];
+    const size_t length = segment.end - segment.begin;
+    if (length < kMinModelledSegment || segmentBits[i] < kModelledCandidateBitsPerByte * double(length))
+      continue;
+    const std::span<const uint8_t> bytes = chunk.subspan(segment.begin - chunkStart, length);
+    if (kModelledEstimateMargin * ModelledBlockEncoder::EstimateBits(bytes) > segmentBits[i]) continue;
+    uint64_t bits = 0;
+    const ModelledLayout layout = modelled.Choose(bytes, level, bits);
+    if (double(bits + kModelledSlack) < segmentBits[i]) {
+      segment.modelled = layout;
+      any = true;
+    }
+  }
+  return any;
+}
+
+void HuffmanLzEncoder::State::EncodeChunk(BitWriter& out, std::span<const uint8_t> chunk, size_t chunkStart,
+                                          unsigned level, const LzParser& parser, RepeatDistances& parseReps,
+                                          SymbolHistory& history, const SlotTable& slots) {
+  const size_t bufferStart = finder.Append(chunk);
+  const auto buffer = [&](size_t entryOffset) { return bufferStart + (entryOffset - chunkStart); };
+  std::vector<Segment> segments = SplitChunk(chunkStart, chunkStart + chunk.size());
+  const RepeatDistances repsAtStart = parseReps;
+  std::vector<Token> tokens;
+  parser.Parse(bufferStart, bufferStart + chunk.size(), parseReps, tokens);
+  if (ChooseModelled(chunk, chunkStart, tokens, level, segments)) {
+    // Parse again around the modelled segments, from the same repeat history.
+    parseReps = repsAtStart;
+    tokens.clear();
+    for (size_t i = 0; i < segments.size(); i = RunEnd(segments, i) + 1) {
+      const size_t j = RunEnd(segments, i);
+      if (j > i) parser.Parse(buffer(segments[i].begin), buffer(segments[j - 1].end), parseReps, tokens);
+    }
+  }
+
+  size_t tokenIndex = 0;
+  std::vector<CodedSymbol> symbols;
+  for (size_t i = 0; i < segments.size();) {
+    const Segment& segment = segments[i];
+    if (segment.modelled) {
+      modelled.Write(out, *segment.modelled,
+                     chunk.subspan(segment.begin - chunkStart, segment.end - segment.begin));
+      ++stats.modelledBlocks;
+      stats.modelledBytes += segment.end - segment.begin;
+      ++i;
+      continue;
+    }
+    const size_t j = RunEnd(segments, i);
+    symbols.clear();
+    for (size_t pos = segment.begin; pos < segments[j - 1].end; pos += tokens[tokenIndex++].length)
+      AppendSymbols(tokens[tokenIndex], finder.Data(), buffer(pos), slots, history, symbols);
+    WriteHuffmanRun(out, symbols, level);
+    i = j;
+  }
+}
+
+// Splits a run into blocks of equal size that the 15-bit count can hold.
+void HuffmanLzEncoder::State::WriteHuffmanRun(BitWriter& out, std::vector<CodedSymbol>& symbols,
+                                              unsigned level) {
+  const size_t blocks = (symbols.size() + kMaxBlockSymbols - 1) / kMaxBlockSymbols;
+  const size_t perBlock = (symbols.size() + blocks - 1) / blocks;
+  for (size_t first = 0; first < symbols.size(); first += perBlock) {
+    const size_t count = std::min(perBlock, symbols.size() - first);
+    WriteHuffmanBlock(out, std::span<CodedSymbol>(symbols).subspan(first, count), level);
+    ++stats.huffmanBlocks;
+  }
+}
+
+std::unique_ptr<HuffmanLzEncoder> CreateHuffmanLzEncoder(const HuffmanLzOptions& options) {
+  return std::make_unique<HuffmanLzEncoder>(options);
+}
+
+void RegisterHuffmanLzEncoder(ArchiveWriter& writer, HuffmanLzEncoder& encoder) {
+  for (uint8_t method = 1; method <= kMaxLevel; ++method) writer.RegisterEncoder(method, &encoder);
+}
+
+}  // namespace kvr

@@ -1,0 +1,104 @@
+// Greedy (level 1) or lazy parsing (one position ahead) over hash-chain candidates and the four
+// repeat distances.
+#include "archiver/lz/lz_parser.h"
+
+#include <algorithm>
+
+namespace kvr::lzenc {
+
+namespace {
+
+// Rough prices in bits; they only have to rank the choices, the Huffman tables settle the rest.
+constexpr int32_t kLiteralBits = 7;
+constexpr uint32_t kMatchSymbolBits = 8;
+constexpr uint32_t kRepeatSymbolBits = 5;
+constexpr uint32_t kSlotSymbolBits = 4;
+
+uint32_t LongLengthBits(uint32_t length) {
+  return length - kLongLengthBias <= 255 ? kLengthExtra[LengthClass(length - kLongLengthBias)] : kEscapeBits;
+}
+
+uint32_t RepeatBits(unsigned index, uint32_t length, uint32_t distance) {
+  const uint32_t value = length - kRepLengthBias - (distance > kRepFarDistance ? 1 : 0);
+  const uint32_t extra = length >= kEscapeBase ? kEscapeBits : kLengthExtra[LengthClass(value)];
+  return kRepeatSymbolBits + index + extra;
+}
+
+}  // namespace
+
+ParseParams ParamsForLevel(unsigned level) {
+  switch (level) {
+    case 1:
+      return {4, 24, false};
+    case 2:
+      return {16, 48, true};
+    case 3:
+      return {48, 128, true};
+    default:
+      return {256, 512, true};
+  }
+}
+
+uint32_t LzParser::MatchBits(uint32_t length, uint32_t distance) const {
+  if (length == 2) return kMatchSymbolBits + kShortBits[ShortDistanceCode(distance)];
+  if (length == 3) return kMatchSymbolBits + MediumBits(MediumDistanceCode(distance));
+  return kMatchSymbolBits + LongLengthBits(length) + kSlotSymbolBits + slots_.bits[slots_.SlotOf(distance)];
+}
+
+LzParser::Option LzParser::Best(size_t pos, size_t end, const RepeatDistances& reps) const {
+  Option best;
+  const uint32_t limit = uint32_t(std::min<size_t>(end - pos, kMaxMatchLength));
+  const auto consider = [&best](uint32_t length, uint32_t distance, uint32_t bits) {
+    const int32_t gain = kLiteralBits * int32_t(length) - int32_t(bits);
+    if (gain > best.gain) best = {length, distance, bits, gain};
+  };
+
+  for (unsigned i = 0; i < reps.size(); ++i) {
+    const uint32_t distance = reps[i];
+    if (distance == 0 || distance > pos ||
+        std::find(reps.begin(), reps.begin() + i, distance) != reps.begin() + i)
+      continue;
+    const uint32_t length = finder_.MatchLength(pos, distance, limit);
+    if (length < MinRepeatLength(distance)) continue;
+    consider(length, distance, RepeatBits(i, length, distance));
+    if (length >= params_.nice) return best;
+  }
+
+  finder_.ForEachLonger(pos, limit, params_.depth, params_.nice, [&](uint32_t length, uint32_t distance) {
+    if (length == 3 && distance > kMaxMediumDistance) return;
+    consider(length, distance, MatchBits(length, distance));
+  });
+
+  if (best.length < 3 && limit >= 2) {
+    const uint32_t distance = finder_.PairDistance(pos);
+    if (distance != 0 && distance <= kMaxShortDistance) consider(2, distance, MatchBits(2, distance));
+  }
+  return best;
+}
+
+void LzParser::Parse(size_t begin, size_t end, RepeatDistances& reps, std::vector<Token>& tokens) const {
+  size_t pos = begin;
+  Option ahead;  // Best() at pos, when the previous step already looked there
+  bool haveAhead = false;
+  while (pos < end) {
+    const Option here = haveAhead ? ahead : Best(pos, end, reps);
+    haveAhead = false;
+    bool deferred = false;
+    if (here.gain > 0 && here.length < params_.nice && params_.lazy && pos + 1 < end) {
+      // A better match one byte on is worth a literal now.
+      ahead = Best(pos + 1, end, reps);
+      deferred = ahead.gain > here.gain;
+      haveAhead = deferred;
+    }
+    if (here.gain <= 0 || deferred) {
+      tokens.push_back({1, 0, 0});
+      ++pos;
+      continue;
+    }
+    tokens.push_back({here.length, here.distance, here.bits});
+    PushDistance(reps, here.distance);
+    pos += here.length;
+  }
+}
+
+}  // namespace kvr::lzenc

@@ -1,0 +1,67 @@
+// Turns a stretch of the match finder's buffer into literals and matches. Every match is scored by
+// the bits it is expected to cost against the literals it replaces; the repeat distances are tracked
+// exactly as the decoder will hold them, so a repeat found here is a repeat when it is written.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "archiver/lz/lz_format.h"
+#include "archiver/lz/match_finder.h"
+
+namespace kvr::lzenc {
+
+struct Token {
+  uint32_t length = 1;
+  uint32_t distance = 0;  // 0: a literal
+  uint32_t bits = 0;      // estimated cost of a match; literals are priced later
+};
+
+struct ParseParams {
+  unsigned depth = 4;  // chain candidates per position
+  uint32_t nice = 32;  // a match this long is taken at once
+  bool lazy = false;   // look one position ahead before taking a match
+};
+
+ParseParams ParamsForLevel(unsigned level);
+
+using RepeatDistances = std::array<uint32_t, 4>;
+
+// The decoder's history update: every match, of whatever kind, pushes its distance.
+inline void PushDistance(RepeatDistances& reps, uint32_t distance) {
+  reps[3] = reps[2];
+  reps[2] = reps[1];
+  reps[1] = reps[0];
+  reps[0] = distance;
+}
+
+// Longest length a repeat match can express, and the shortest at a given distance.
+inline constexpr uint32_t kMaxMatchLength = kMaxEscapeLength;
+inline uint32_t MinRepeatLength(uint32_t distance) { return distance > kRepFarDistance ? 3 : 2; }
+
+class LzParser {
+ public:
+  LzParser(const MatchFinder& finder, const SlotTable& slots, const ParseParams& params)
+      : finder_(finder), slots_(slots), params_(params) {}
+
+  // Appends the tokens for buffer positions [begin, end); `reps` goes in and out.
+  void Parse(size_t begin, size_t end, RepeatDistances& reps, std::vector<Token>& tokens) const;
+
+ private:
+  struct Option {
+    uint32_t length = 0;
+    uint32_t distance = 0;
+    uint32_t bits = 0;
+    int32_t gain = 0;
+  };
+
+  Option Best(size_t pos, size_t end, const RepeatDistances& reps) const;
+  uint32_t MatchBits(uint32_t length, uint32_t distance) const;
+
+  const MatchFinder& finder_;
+  const SlotTable& slots_;
+  ParseParams params_;
+};
+
+}  // namespace kvr::lzenc

@@ -1,0 +1,99 @@
+// Hash chains over a buffer of recent history followed by the data being packed. Chains are built for
+// a whole stretch before it is parsed, so asking for the matches at a position is a pure function of
+// the buffer and a stretch can be parsed twice. History older than the longest distance is dropped
+// when new data arrives, which keeps memory near (history + chunk) * 7 bytes.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <vector>
+
+namespace kvr::lzenc {
+
+struct Match {
+  uint32_t length = 0;
+  uint32_t distance = 0;
+};
+
+class MatchFinder {
+ public:
+  static constexpr uint32_t kNone = 0xFFFFFFFF;
+
+  // Forgets everything; `maxDistance` is the farthest a match may reach back.
+  void Reset(uint32_t maxDistance);
+  // Drops history beyond maxDistance, appends `bytes` and chains every position whose three bytes are
+  // now known. Returns the buffer offset of the first appended byte.
+  size_t Append(std::span<const uint8_t> bytes);
+
+  const uint8_t* Data() const { return data_.data(); }
+  size_t Size() const { return data_.size(); }
+  uint32_t MaxDistance() const { return maxDistance_; }
+
+  // Length of the match at `pos` with `distance`, at most `limit` bytes.
+  uint32_t MatchLength(size_t pos, uint32_t distance, uint32_t limit) const {
+    const uint8_t* a = data_.data() + pos;
+    const uint8_t* b = a - distance;
+    uint32_t length = 0;
+    while (length + 8 <= limit) {
+      uint64_t x, y;
+      std::memcpy(&x, a + length, 8);
+      std::memcpy(&y, b + length, 8);
+      if (x != y) {
+        const uint64_t diff = x ^ y;
+        const int bit =
+            std::endian::native == std::endian::little ? std::countr_zero(diff) : std::countl_zero(diff);
+        return length + uint32_t(bit / 8);
+      }
+      length += 8;
+    }
+    while (length < limit && a[length] == b[length]) ++length;
+    return length;
+  }
+
+  // Walks the chain at `pos` (at most `depth` candidates) and calls visit(length, distance) for every
+  // candidate of at least 3 bytes that is longer than all before it; stops at `nice` bytes.
+  template <typename Visit>
+  void ForEachLonger(size_t pos, uint32_t limit, unsigned depth, uint32_t nice, Visit visit) const {
+    if (pos >= chained_ || limit < 3) return;
+    uint32_t best = 2;
+    uint32_t candidate = prev_[pos];
+    for (unsigned step = 0; step < depth && candidate != kNone; ++step) {
+      const uint32_t distance = uint32_t(pos - candidate);
+      if (distance > maxDistance_) break;
+      if (data_[candidate + best] == data_[pos + best]) {
+        const uint32_t length = MatchLength(pos, distance, limit);
+        if (length > best) {
+          best = length;
+          visit(length, distance);
+          if (length >= nice || length == limit) break;
+        }
+      }
+      candidate = prev_[candidate];
+    }
+  }
+
+  // Distance to the previous occurrence of the two bytes at `pos`, 0 if none within 65535.
+  uint32_t PairDistance(size_t pos) const { return pos < paired_ ? pairDistance_[pos] : 0; }
+
+ private:
+  void Slide();
+  static uint32_t Hash(const uint8_t* p) {
+    const uint32_t v = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    return (v * 2654435761u) >> (32 - kHashBits);
+  }
+
+  static constexpr unsigned kHashBits = 17;
+
+  uint32_t maxDistance_ = 0;
+  std::vector<uint8_t> data_;
+  std::vector<uint32_t> prev_;          // previous position with the same 3-byte hash
+  std::vector<uint16_t> pairDistance_;  // distance back to the same 2 bytes
+  std::vector<uint32_t> head_;
+  std::vector<uint32_t> pairHead_;
+  size_t chained_ = 0;  // positions below this are in the 3-byte chains
+  size_t paired_ = 0;   // positions below this have pairDistance_
+};
+
+}  // namespace kvr::lzenc

@@ -1,0 +1,59 @@
+// E8 operand translation, scanned exactly as the decoder scans: blocks under 256 bytes are skipped,
+// the last seven bytes of a block are never looked at, and an operand is skipped once visited.
+#include "archiver/lz/x86_encoder.h"
+
+namespace kvr::lzenc {
+
+namespace {
+
+constexpr uint8_t kCallOpcode = 0xE8;
+constexpr size_t kMinBlock = 256;
+constexpr size_t kUnscannedTail = 7;
+constexpr size_t kOperandBytes = 4;
+
+uint32_t Load32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void Store32(uint8_t* p, uint32_t value) {
+  for (size_t k = 0; k < kOperandBytes; ++k) p[k] = uint8_t(value >> (8 * k));
+}
+
+}  // namespace
+
+uint32_t X86Decode(uint32_t value, uint32_t position, uint32_t bound) {
+  const int64_t v = int32_t(value);
+  const int64_t size = int32_t(bound);
+  const int64_t p = position;
+  if (value == 0x80000000u || value == 0x7FFFFFFFu) return value;
+  if (0 < v && v < size) return uint32_t(v - p);
+  if (0 < -v && -v < p) return uint32_t(v + int64_t(bound));
+  return value;
+}
+
+std::optional<uint32_t> X86Encode(uint32_t value, uint32_t position, uint32_t bound) {
+  const uint32_t candidates[3] = {value + position, value - bound, value};
+  for (uint32_t candidate : candidates)
+    if (X86Decode(candidate, position, bound) == value) return candidate;
+  return std::nullopt;
+}
+
+bool X86Encoder::Apply(std::span<uint8_t> block) {
+  const size_t length = block.size();
+  const uint32_t base = position_;
+  position_ += uint32_t(length);
+  if (length < kMinBlock) return true;
+  for (size_t i = 0; i < length - kUnscannedTail;) {
+    if (block[i] != kCallOpcode) {
+      ++i;
+      continue;
+    }
+    const std::optional<uint32_t> stored = X86Encode(Load32(&block[i + 1]), base + uint32_t(i), bound_);
+    if (!stored) return false;
+    Store32(&block[i + 1], *stored);
+    i += 1 + kOperandBytes;
+  }
+  return true;
+}
+
+}  // namespace kvr::lzenc

@@ -1,0 +1,32 @@
+// Forward transform of the x86 call filter: the operand of every E8 byte that the decoder will visit
+// is replaced by a value the decoder maps back to it. One operand value per position has no such
+// value (a call to exactly the entry's end), so an entry holding one cannot use the filter.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace kvr::lzenc {
+
+// What the decoder stores for operand `value` of the E8 byte at entry position `position`.
+uint32_t X86Decode(uint32_t value, uint32_t position, uint32_t bound);
+// The operand that decodes to `value`, if there is one.
+std::optional<uint32_t> X86Encode(uint32_t value, uint32_t position, uint32_t bound);
+
+// Entries whose size the filter's signed arithmetic cannot hold are never filtered.
+inline constexpr uint64_t kX86MaxEntrySize = 0x7FFFFFFF;
+
+class X86Encoder {
+ public:
+  explicit X86Encoder(uint32_t bound) : bound_(bound) {}
+  // One output block, in place. False when an operand cannot be represented; the block is then
+  // partly transformed and the entry must be sent without the filter.
+  bool Apply(std::span<uint8_t> block);
+
+ private:
+  uint32_t bound_;
+  uint32_t position_ = 0;
+};
+
+}  // namespace kvr::lzenc
