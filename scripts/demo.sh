@@ -1,31 +1,63 @@
 #!/usr/bin/env bash
-# Installs dependencies, builds everything in the default preset, and runs the main job: packs a
-# sample folder into a KVR archive (also as a three-part volume set), lists it, tests it, and
-# extracts it again, comparing the result with the original.
+# Builds everything in the default preset, then makes a self-extractor from a small sample folder with
+# `kvr sfx` (title, info text, a target folder under the temporary folder), shows what it built and
+# runs it: on a terminal with the terminal interface, so the dialog screen can be seen and answered;
+# without one (as in CI) a second, silent copy extracts at once and the result is checked against
+# the sample.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset default
 cmake --build --preset default
 
-kvr=build/default/tools/kvr
-work=$(mktemp -d)
+kvr=$PWD/build/default/tools/kvr
+# The self-extractor resolves %Temp% to $TMPDIR (else /tmp), so the work folder is made there and the
+# target folder is named through the placeholder.
+temp=${TMPDIR:-/tmp}
+temp=${temp%/}
+work=$(mktemp -d "$temp/kvr-sfx-demo.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/sample/docs" "$work/sample/empty-folder"
-cp README.md "$work/sample/docs/"
-cp resources/lang/english.ini "$work/sample/"
-head -c 300000 /dev/urandom > "$work/sample/random.bin"
-: > "$work/sample/empty.txt"
+target="%Temp%${work##*/}/extracted"
+extracted="$work/extracted"
 
-echo "== kvr a (one archive, and a volume set of 128 KiB parts)"
-"$kvr" a --comment "kvr demo archive" "$work/demo.kvr" "$work/sample"
-"$kvr" a --volume-size 128k "$work/set.kvr" "$work/sample"
-ls -l "$work"
+mkdir -p "$work/sample/docs"
+printf 'Thank you for trying kvr.\nThis folder came out of a self-extractor.\n' > "$work/sample/readme.txt"
+printf 'line %s\n' $(seq 1 200) > "$work/sample/numbers.txt"
+printf 'Install:\n  1. Run the self-extractor.\n  2. Press Extract.\n' > "$work/sample/docs/guide.txt"
+cp resources/lang/english.ini "$work/sample/docs/"
+
+settings=(--title "kvr demo" --about "Made by scripts/demo.sh"
+          --info "This self-extractor holds a small sample folder.
+It will be extracted to a folder in the temporary folder."
+          --folder "$target")
+
+echo "== kvr sfx: building $work/demo.run"
+"$kvr" sfx "$work/demo.run" "$work/sample" -m 4 "${settings[@]}"
+ls -l "$work/demo.run"
+echo "size: $(stat -c %s "$work/demo.run") bytes"
 echo "== kvr l"
-"$kvr" l "$work/demo.kvr"
+"$kvr" l "$work/demo.run"
 echo "== kvr t"
-"$kvr" t "$work/set.kvr"
-echo "== kvr x"
-"$kvr" x "$work/set.kvr" -o "$work/out"
-diff -r "$work/sample" "$work/out/sample"
-echo "== extracted tree matches the original"
+"$kvr" t "$work/demo.run"
+
+check_extracted() {
+  diff -r "$work/sample" "$extracted/sample"
+  echo "== the extracted files match the sample"
+}
+
+if test -t 0; then
+  echo "== running $work/demo.run in the terminal interface (the proposed folder is $extracted)"
+  status=0
+  KVRSFX_UI=tty "$work/demo.run" || status=$?
+  echo "== the self-extractor ended with exit status $status"
+  if [ "$status" -eq 0 ] && [ -d "$extracted/sample" ]; then
+    check_extracted
+  else
+    echo "(nothing to compare at $extracted: cancelled, or extracted elsewhere)"
+  fi
+else
+  echo "== no terminal: building a silent copy and running it"
+  "$kvr" sfx "$work/demo-silent.run" "$work/sample" -m 4 "${settings[@]}" --silent
+  KVRSFX_UI=none "$work/demo-silent.run" < /dev/null
+  check_extracted
+fi

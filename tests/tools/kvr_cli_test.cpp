@@ -91,6 +91,8 @@ TEST(KvrRoundTripTest, AddTestExtractRestoresTheTree) {
       {"plain", {}, {"out.kvr"}},
       {"solid", {"--solid"}, {"out.kvr"}},
       {"three volumes", {"--volume-size", "2k"}, {"out.kvr", "out.001", "out.002"}},
+      {"method 1, solid", {"-m", "1", "--solid", "--dict", "32k"}, {"out.kvr"}},
+      {"method 4 with filters", {"-m", "4", "--filter", "x86+delta:0,2"}, {"out.kvr"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -347,7 +349,9 @@ TEST(KvrCommandLineTest, FailuresExitWithTheirStatus) {
       {"missing archive", {"x", "nope.kvr"}, 5, "cannot open archive 'nope.kvr'"},
       {"archive is a folder", {"t", "src"}, 5, "is a folder"},
       {"not an archive", {"l", "plain.txt"}, 3, "not a KVR archive"},
-      {"unknown method", {"a", "new.kvr", "src", "-m", "1"}, 2, "only method 0"},
+      {"unknown method", {"a", "new.kvr", "src", "-m", "5"}, 2, "methods 0 to 4"},
+      {"odd dictionary", {"a", "new.kvr", "src", "-m", "2", "--dict", "3m"}, 2, "power of two"},
+      {"bad filter", {"a", "new.kvr", "src", "-m", "2", "--filter", "delta:9,9"}, 2, "filter"},
       {"archive exists", {"a", "out.kvr", "src"}, 2, "use -f"},
       {"volume size zero", {"a", "new.kvr", "src", "--volume-size", "0"}, 2, "--volume-size"},
       {"missing source", {"a", "new.kvr", "src", "nothere"}, 5, "cannot read 'nothere'"},

@@ -17,14 +17,20 @@
 namespace kvr::test {
 namespace {
 
-[[noreturn]] void ExecKvr(const std::vector<std::string>& args, const std::string& folder) {
+[[noreturn]] void ExecProgram(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& folder, const std::vector<std::string>& environment = {}) {
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(KVR_TOOL_PATH));
+  argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   ::setenv("TZ", kTestTimeZone, 1);
-  if (::chdir(folder.c_str()) == 0) ::execv(KVR_TOOL_PATH, argv.data());
+  for (const std::string& entry : environment) ::putenv(const_cast<char*>(entry.c_str()));
+  if (::chdir(folder.c_str()) == 0) ::execv(program.c_str(), argv.data());
   ::_exit(127);
+}
+
+[[noreturn]] void ExecKvr(const std::vector<std::string>& args, const std::string& folder) {
+  ExecProgram(KVR_TOOL_PATH, args, folder);
 }
 
 int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
@@ -39,6 +45,11 @@ std::string ReadAndRemove(const std::string& path) {
 }  // namespace
 
 KvrRun RunKvr(const std::vector<std::string>& args, const std::string& folder) {
+  return RunDetached(KVR_TOOL_PATH, args, folder);
+}
+
+KvrRun RunDetached(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
+                   const std::vector<std::string>& environment) {
   // Outside `folder`, so that a command adding "." does not see them.
   const std::string temp = std::filesystem::temp_directory_path().string();
   std::string outPath = temp + "/kvr-out-XXXXXX";
@@ -52,7 +63,7 @@ KvrRun RunKvr(const std::vector<std::string>& args, const std::string& folder) {
     ::dup2(nullFd, 0);
     ::dup2(outFd, 1);
     ::dup2(errFd, 2);
-    ExecKvr(args, folder);
+    ExecProgram(program, args, folder, environment);
   }
   ::close(outFd);
   ::close(errFd);

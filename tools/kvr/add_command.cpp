@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -13,6 +14,7 @@
 #include "kvr/exit_status.h"
 #include "kvr/interrupt.h"
 #include "kvr/source_list.h"
+#include "kvr/source_packing.h"
 #include "platform/file.h"
 #include "util/exit_code.h"
 
@@ -44,8 +46,6 @@ std::string FindVolumeNamedFile(const std::string& archive) {
 }
 
 void CheckRequest(const AddRequest& request) {
-  if (request.method != 0)
-    throw UsageError("method " + std::to_string(request.method) + " is not available; only method 0 (stored) is");
   if (request.force) return;
   if (PathExists(request.archive))
     throw UsageError("'" + Printable(request.archive) + "' exists already; use -f to replace it");
@@ -64,19 +64,9 @@ std::vector<std::string> ArchiveFiles(const std::string& archive) {
 }
 
 WriterOptions OptionsFor(const AddRequest& request) {
-  WriterOptions options;
-  options.solid = request.solid;
-  options.fileTimes = true;
+  WriterOptions options = PackingOptions(request.solid, request.hasComment, request.comment);
   options.volumeSize = request.volumeSize;
-  if (request.hasComment) options.comment = CommentText{request.comment};
   return options;
-}
-
-ErrorCode AddItem(ArchiveWriter& writer, const SourceItem& item) {
-  if (!item.isFolder) return writer.AddFile(item.path, item.name);
-  EntryMetadata info;
-  if (!ReadEntryMetadata(item.path.c_str(), info)) return ERR_FILE_ACCESS;
-  return writer.AddDirectory(item.name, info);
 }
 
 int Abandon(ArchiveWriter& writer, ErrorCode code, const std::string& message) {
@@ -88,27 +78,19 @@ int Abandon(ArchiveWriter& writer, ErrorCode code, const std::string& message) {
 }  // namespace
 
 int RunAdd(const AddRequest& request) {
+  PackingSetup packing(request.packing);
   CheckRequest(request);
   const SourceScan scan = CollectSources(request.paths, ArchiveFiles(request.archive));
-  for (const std::string& warning : scan.warnings) std::cerr << "kvr: warning: " << warning << "\n";
-  if (!scan.error.empty()) {
-    std::cerr << "kvr: " << scan.error << "\n";
-    return ExitCodeFor(ERR_FILE_ACCESS);
-  }
+  if (!ReportScan(scan)) return ExitCodeFor(ERR_FILE_ACCESS);
 
   InstallInterruptHandler();
   ArchiveWriter writer;
   if (writer.Create(request.archive, OptionsFor(request)) != ERR_NONE)
     return Abandon(writer, writer.Error(), Printable(writer.ErrorText()));
-  for (const SourceItem& item : scan.items) {
-    if (Interrupted()) return Abandon(writer, ERR_CANCELLED, "cancelled");
-    if (request.verbose) std::cout << "adding " << Printable(item.name) << (item.isFolder ? "/" : "") << "\n";
-    const ErrorCode code = AddItem(writer, item);
-    if (code != ERR_NONE) {
-      const std::string text = writer.Error() != ERR_NONE ? writer.ErrorText() : "cannot read " + item.path;
-      return Abandon(writer, code, Printable(text));
-    }
-  }
+  packing.Attach(writer);
+  std::string message;
+  const ErrorCode code = PackSources(writer, scan.items, packing.EntryOptions(), request.verbose, message);
+  if (code != ERR_NONE) return Abandon(writer, code, message);
   if (writer.Finish() != ERR_NONE) return Abandon(writer, writer.Error(), Printable(writer.ErrorText()));
   return 0;
 }

@@ -14,6 +14,8 @@
 #include "kvr/exit_status.h"
 #include "kvr/list_command.h"
 #include "kvr/requests.h"
+#include "kvr/sfx_command.h"
+#include "kvr/sfx_setting_fields.h"
 
 namespace kvr::tool {
 namespace {
@@ -29,6 +31,84 @@ constexpr const char* kAddFooter =
     "Entries are named relative to each path's parent (\"kvr a out.kvr dir\" stores dir/...);\n"
     "'.' and '/' store their contents. Symbolic links are not stored: a link found inside a\n"
     "folder is skipped with a warning, a link named on the command line is followed.";
+
+constexpr const char* kSfxDescription =
+    "Build a self-extractor: the kvrsfx stub, its payload (language text and settings) and an archive";
+
+// The settings file's names are the settings fields' names; listed from the one table that also
+// makes the flags, so help and parser agree.
+std::string SfxFooter() {
+  std::string names;
+  size_t lineStart = 0;
+  for (const SettingField& field : SettingFields()) {
+    if (!names.empty()) names += ",";
+    if (names.size() - lineStart > 80) {
+      names += "\n ";
+      lineStart = names.size();
+    }
+    names += std::string(" ") + field.name;
+  }
+  return "PATHs are packed exactly as 'kvr a' packs them; --archive carries an existing single-volume\n"
+         "archive instead (copied from its main header on). The stub defaults to the kvrsfx built or\n"
+         "installed beside kvr, the language text to the built-in English one.\n"
+         "A settings file holds lines \"name = value\" (blanks around both ignored; \"name += value\" adds a\n"
+         "line to a text; lines starting with # or ; are comments), with the names\n " +
+         names +
+         ".\nFlags override the file. Texts may have 255 bytes (infoText 4095); longer ones are refused.\n"
+         "Exit status 2 also for an unusable settings file or source archive; 8 when a text, the language\n"
+         "or the stub does not fit the self-extractor.";
+}
+
+// -m, --dict and --filter, shared by `a` and `sfx`.
+std::vector<CLI::Option*> AddPackingOptions(CLI::App& command, PackingRequest& request) {
+  return {
+      command.add_option("-m,--method", request.method,
+                         "Compression method: 0 stored, 1 (fastest) to 4 (strongest) LZ; default 0"),
+      command.add_option("--dict", request.dictionary, "Dictionary of methods 1-4: 32k ... 8m; default 4m")
+          ->type_name("SIZE"),
+      command.add_option("--filter", request.filter,
+                         "Filters of methods 1-4: none, auto (by file type; default), x86, "
+                         "delta:TYPE,CHANNELS[,OFFSET], image:WIDTH[,OFFSET], joined with +")
+          ->type_name("FILTER"),
+  };
+}
+
+CLI::App* AddSfxCommand(CLI::App& app, SfxRequest& request) {
+  CLI::App* command = app.add_subcommand("sfx", kSfxDescription);
+  command->add_option("output", request.output, "The self-extractor to create")->required()->type_name("FILE");
+  CLI::Option* paths = command->add_option("paths", request.paths, "Files and folders to pack")->type_name("PATH");
+  CLI::Option* archive =
+      command->add_option("--archive", request.archive, "Carry this existing archive instead of PATHs");
+  archive->type_name("FILE");
+  archive->excludes(paths);
+  for (CLI::Option* packing : AddPackingOptions(*command, request.packing)) archive->excludes(packing);
+  archive->excludes(command->add_flag("--solid", request.solid, "Make a solid archive"));
+  archive->excludes(command->add_option("--comment", request.comment, "Archive comment"));
+  command->add_option("--stub", request.stub, "Stub program (default: kvrsfx beside kvr)")->type_name("FILE");
+  command->add_option("--lang", request.language, "Language file (default: built-in English)")->type_name("FILE");
+  command->add_option("--settings", request.settingsFile, "Settings file (name = value lines)")->type_name("FILE");
+  command->add_flag("-f,--force", request.force, "Replace an existing OUTPUT");
+  command->add_flag("-v,--verbose", request.verbose, "Print each name as it is added");
+  for (const SettingField& field : SettingFields()) {
+    const char* name = field.name;
+    const std::string flag = std::string("--") + field.flag;
+    CLI::Option* option = nullptr;
+    if (field.kind == SettingKind::Switch) {
+      option = command->add_flag_function(
+          flag + ",!--no-" + field.flag,
+          [&request, name](std::int64_t count) { request.settings.push_back({name, count > 0 ? "1" : "0"}); },
+          field.help);
+    } else {
+      option = command->add_option_function<std::string>(
+          flag, [&request, name](const std::string& value) { request.settings.push_back({name, value}); },
+          field.help);
+      option->type_name(field.kind == SettingKind::Text ? "TEXT" : "N");
+    }
+    option->group(field.unused ? "Settings the stub reads but does not use" : "Settings");
+  }
+  command->footer(SfxFooter());
+  return command;
+}
 
 // The two password options of one command, kept so their parsed text can be wiped.
 struct SecretOptions {
@@ -111,7 +191,7 @@ int RunCommandLine(int argc, char** argv) {
   CLI::App* addCommand = app.add_subcommand("a", "Add files and folders (recursively) to a new archive");
   addCommand->add_option("archive", add.archive, "The archive to create")->required();
   addCommand->add_option("paths", add.paths, "Files and folders to add")->required();
-  addCommand->add_option("-m,--method", add.method, "Compression method (only 0, stored, exists)");
+  AddPackingOptions(*addCommand, add.packing);
   addCommand->add_flag("--solid", add.solid, "Make a solid archive");
   addCommand->add_option("--volume-size", volumeText, "Split into volumes of N bytes (suffix k, m or g)");
   CLI::Option* commentOption = addCommand->add_option("--comment", add.comment, "Archive comment");
@@ -147,6 +227,9 @@ int RunCommandLine(int argc, char** argv) {
                            "Go on after a failed entry and keep its damaged output");
   extractCommand->add_flag("-v,--verbose", extract.verbose, "Print each name as it is extracted");
 
+  SfxRequest sfx;
+  CLI::App* sfxCommand = AddSfxCommand(app, sfx);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -172,6 +255,10 @@ int RunCommandLine(int argc, char** argv) {
       return RunAdd(add);
     }
     if (*listCommand) return RunList(list);
+    if (*sfxCommand) {
+      sfx.hasComment = sfxCommand->get_option("--comment")->count() > 0;
+      return RunSfx(sfx);
+    }
     return RunEngineJob(*testCommand ? test : extract);
   } catch (const UsageError& e) {
     for (EngineRequest* request : {&test, &extract}) {

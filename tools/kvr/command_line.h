@@ -1,4 +1,4 @@
-// The kvr command line: subcommands a, l, t and x, their options, and the mapping of parse failures
+// The kvr command line: subcommands a, l, t, x and sfx, their options, and the mapping of parse failures
 // to exit status 2. Also the small parsers the options need.
 #pragma once
 

@@ -7,10 +7,18 @@
 
 namespace kvr::tool {
 
+// How entries are packed: the method (0 stored, 1-4 LZ from fastest to strongest), the dictionary
+// ("32k" ... "8m") and the data filters of methods 1-4 ("none", "auto", "x86", "delta:...", ...).
+struct PackingRequest {
+  int method = 0;
+  std::string dictionary = "4m";
+  std::string filter = "auto";
+};
+
 struct AddRequest {
   std::string archive;
   std::vector<std::string> paths;
-  int method = 0;
+  PackingRequest packing;
   bool solid = false;
   uint64_t volumeSize = 0;  // 0: one file
   bool hasComment = false;
@@ -39,6 +47,28 @@ struct EngineRequest {
   // Secrets: wiped as soon as the engine has its copy.
   std::string password;
   std::string directoryPassword;
+};
+
+// One settings field set on the command line: the field's name in a settings file, and its value.
+struct SettingAssignment {
+  std::string field;
+  std::string value;
+};
+
+struct SfxRequest {
+  std::string output;
+  std::vector<std::string> paths;  // packed like `a` packs them; or else:
+  std::string archive;             // an existing single-volume archive, carried as it is
+  std::string stub;                // empty: the kvrsfx beside the running kvr
+  std::string language;            // language file; empty: the built-in English text
+  std::string settingsFile;
+  std::vector<SettingAssignment> settings;  // applied over the settings file
+  PackingRequest packing;
+  bool solid = false;
+  bool hasComment = false;
+  std::string comment;
+  bool force = false;
+  bool verbose = false;
 };
 
 }  // namespace kvr::tool

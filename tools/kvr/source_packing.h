@@ -1,0 +1,42 @@
+// Packing collected files and folders into an archive writer. `a` and `sfx` both pack through here,
+// so a self-extractor carries the very entries, names and options that `kvr a` would store.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archiver/archive_writer.h"
+#include "archiver/lz/huffman_lz_encoder.h"
+#include "kvr/requests.h"
+#include "kvr/source_list.h"
+
+namespace kvr::tool {
+
+// The packing request checked and turned into what the writer needs: entry options and, for methods
+// 1-4, the encoder (one per archive, so solid archives continue from entry to entry).
+class PackingSetup {
+ public:
+  // Throws UsageError for a method, dictionary or filter that cannot be written.
+  explicit PackingSetup(const PackingRequest& request);
+  // Registers the encoder with the writer (nothing for the stored method).
+  void Attach(ArchiveWriter& writer);
+  const EntryWriteOptions& EntryOptions() const { return entryOptions_; }
+
+ private:
+  EntryWriteOptions entryOptions_;
+  std::unique_ptr<HuffmanLzEncoder> encoder_;
+};
+
+// "32k", "4m", "8m" (a power of two from 32 KiB to 8 MiB) as a dictionary code; throws UsageError.
+uint8_t ParseDictionary(const std::string& text);
+
+WriterOptions PackingOptions(bool solid, bool hasComment, const std::string& comment);
+// Prints the scan's warnings, and its error when it has one; false in that case.
+bool ReportScan(const SourceScan& scan);
+// Adds every item in order; stops at the first failure or at an interrupt (ERR_CANCELLED). On failure
+// `message` holds a printable sentence.
+ErrorCode PackSources(ArchiveWriter& writer, const std::vector<SourceItem>& items, const EntryWriteOptions& options,
+                      bool verbose, std::string& message);
+
+}  // namespace kvr::tool
