@@ -177,8 +177,26 @@ ErrorCode ArchiveWriter::AddData(std::span<const uint8_t> data, std::string_view
     if (Pack(options, data, packed) != ERR_NONE) return status_.code;
     source.memory = packed.data();
     fields.packedSize = packed.size();
+    if (StoresInstead(options, data.size(), packed.size())) {
+      // Packing did not pay: the entry is stored, which also reads back fastest.
+      EntryWriteOptions stored = options;
+      stored.method = 0;
+      stored.dictionaryCode = 0;
+      stored.filterHeader = 0;
+      tail.clear();
+      if (PrepareFile(name, info, stored, fields, tail) != ERR_NONE) return status_.code;
+      fields.crc = UpdateCrc32(kCrcPreset, data.data(), data.size());
+      fields.unpackedSize = fields.packedSize = data.size();
+      source.memory = data.data();
+    }
   }
   return WriteFileEntry(fields, tail, source);
+}
+
+bool ArchiveWriter::StoresInstead(const EntryWriteOptions& options, uint64_t size, uint64_t packedSize) const {
+  // In a solid archive the next entry continues from this one's packed stream, so it must stay packed.
+  return options_.storeIncompressible && !options_.solid && options.method != 0 && options.encryptor == nullptr &&
+         packedSize >= size;
 }
 
 ErrorCode ArchiveWriter::AddFile(const std::string& path, std::string_view name,

@@ -44,6 +44,9 @@ struct WriterOptions {
   // Lets a header end a volume with a part of packed size 0 whose data all goes to the next one
   // (valid, but only useful for testing readers); otherwise such an entry moves to the next volume.
   bool allowEmptyParts = false;
+  // Stores an entry (method 0) whose packed form would not be smaller; never in solid archives, whose
+  // entries continue one packed stream.
+  bool storeIncompressible = false;
   uint16_t extraMainFlags = 0;  // added to every main header as given (e.g. wire::kMainBitKind4Marker)
   std::optional<CommentText> comment{};        // archive comment behind the first main header
   HeaderEncryptor* headerEncryptor = nullptr;  // encrypts every block after the main header
@@ -133,6 +136,7 @@ class ArchiveWriter {
                         FileHeaderFields& fields, std::vector<std::vector<uint8_t>>& tail);
   ErrorCode Pack(const EntryWriteOptions& options, std::span<const uint8_t> data,
                  std::vector<uint8_t>& packed);
+  bool StoresInstead(const EntryWriteOptions& options, uint64_t size, uint64_t packedSize) const;
   ErrorCode StoreFileStreaming(const std::string& path, FileHandle file, uint64_t size, std::string_view name,
                                const EntryMetadata& info, const EntryWriteOptions& options);
   ErrorCode WriteFileEntry(FileHeaderFields fields, const std::vector<std::vector<uint8_t>>& tail,

@@ -129,6 +129,41 @@ TEST_F(LzRoundTripTest, EveryFilter) {
   }
 }
 
+TEST_F(LzRoundTripTest, IncompressibleEntriesAreStoredOutsideSolidArchives) {
+  for (bool solid : {false, true}) {
+    SCOPED_TRACE(solid);
+    fs::remove_all(dir / "out");
+    auto encoder = CreateHuffmanLzEncoder();
+    WriterOptions writerOptions;
+    writerOptions.solid = solid;
+    writerOptions.storeIncompressible = true;
+    ArchiveWriter writer;
+    ASSERT_EQ(writer.Create(dir / "mixed.kvr", writerOptions), ERR_NONE);
+    RegisterHuffmanLzEncoder(writer, *encoder);
+    EntryWriteOptions entryOptions;
+    entryOptions.method = 4;
+    entryOptions.filterHeader = 1;
+    const std::string text = Text(20000), random = Random(20000, 9);
+    for (const Corpus& c : {Corpus{"text", text}, Corpus{"random", random}, Corpus{"text2", text}}) {
+      std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(c.data.data()), c.data.size());
+      ASSERT_EQ(writer.AddData(bytes, c.name, EntryMetadata{}, entryOptions), ERR_NONE);
+    }
+    ASSERT_EQ(writer.Finish(), ERR_NONE);
+    std::vector<FileEntry> entries;
+    ASSERT_EQ(List(dir / "mixed.kvr", entries), ERR_NONE);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].method, 4u);
+    EXPECT_EQ(entries[1].method, solid ? 4u : 0u);
+    EXPECT_EQ(entries[2].method, 4u);
+    if (!solid) {
+      EXPECT_EQ(entries[1].packedSize, random.size());
+    }
+    ASSERT_EQ(Extract(dir / "mixed.kvr"), ERR_NONE);
+    EXPECT_TRUE(ReadWholeFile(Out("random")) == random);
+    EXPECT_TRUE(ReadWholeFile(Out("text2")) == text);
+  }
+}
+
 TEST_F(LzRoundTripTest, DamagedStreamsFailCleanly) {
   const std::string data = Text(100000);
   auto encoder = CreateHuffmanLzEncoder();

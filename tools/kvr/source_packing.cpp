@@ -53,6 +53,7 @@ WriterOptions PackingOptions(bool solid, bool hasComment, const std::string& com
   WriterOptions options;
   options.solid = solid;
   options.fileTimes = true;
+  options.storeIncompressible = true;
   if (hasComment) options.comment = CommentText{comment};
   return options;
 }
