@@ -103,6 +103,9 @@ class SfxProcessTest : public test::FolderTest {
   }
   void Build(const SfxSettings& settings, const std::vector<SfxEntry>& entries = kEntries,
              const std::string& language = test::EnglishLanguage()) {
+    // A new file, not the old one truncated: a program the last run started may still be between
+    // fork and exec with the old one mapped, and Linux refuses to write to a running executable.
+    std::filesystem::remove(exe);
     test::WriteSfx(exe, Stub(), settings, entries, language);
   }
   SfxSettings Silent(std::string folder = "") {
