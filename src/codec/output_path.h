@@ -15,8 +15,8 @@ class OutputPath {
   OutputPath(DecoderHost& host, PostFilters& filters) : host_(host), filters_(filters) {}
 
   // Filters `length` bytes of `source` into `target` (at least `length` bytes, not overlapping
-  // `source`), hands them to the host and adds them to the entry's CRC. A failed write leaves the CRC
-  // as it was.
+  // `source`), hands them to the host and adds them to the entry's CRC. When no filter is in use the
+  // source is handed on as it is and `target` stays untouched. A failed write leaves the CRC as it was.
   void WriteBlock(const uint8_t* source, uint8_t* target, size_t length);
 
   DecoderHost& Host() { return host_; }

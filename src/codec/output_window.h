@@ -49,6 +49,15 @@ class OutputWindow {
 
   uint32_t WritePos() const { return writePos_; }
 
+  // For decoder fast loops that keep the write position in a register and never reach the end:
+  // the bytes, the decoded history, and the position the loop has written up to.
+  uint8_t* Data() { return data_.Data(); }
+  uint64_t History() const { return history_; }
+  void MoveWritePos(uint32_t position) {
+    history_ += position - writePos_;
+    writePos_ = position;
+  }
+
  private:
   void Wrap() {
     Flush();
@@ -65,17 +74,34 @@ class OutputWindow {
   uint64_t history_ = 0;  // bytes decoded into the window since the last non-solid start
 };
 
+// Repeats `length` bytes from `distance` back when neither the source nor the target crosses the
+// window's end. Wide moves never write past dest + length, whose bytes are still history.
+inline void CopyWithin(uint8_t* dest, uint32_t length, uint32_t distance) {
+  const uint8_t* src = dest - distance;
+  if (distance >= 16 && length >= 16) {
+    // The last move may overlap the one before it; its source lies wholly behind what it writes.
+    uint8_t* const last = dest + length - 16;
+    for (; dest < last; dest += 16, src += 16) std::memcpy(dest, src, 16);
+    std::memcpy(last, last - distance, 16);
+    return;
+  }
+  if (distance >= 8 && length >= 8) {
+    uint8_t* const last = dest + length - 8;
+    for (; dest < last; dest += 8, src += 8) std::memcpy(dest, src, 8);
+    std::memcpy(last, last - distance, 8);
+    return;
+  }
+  if (distance == 1) {
+    std::memset(dest, *src, length);
+    return;
+  }
+  for (uint32_t i = 0; i < length; ++i) dest[i] = src[i];
+}
+
 inline void OutputWindow::CopyMatch(uint32_t length, uint32_t distance) {
   uint8_t* window = data_.Data();
   if (distance <= writePos_ && length < size_ - writePos_) {
-    // Neither end wraps: copy in place, eight bytes at a time where the source is that far behind.
-    uint8_t* dest = window + writePos_;
-    const uint8_t* src = dest - distance;
-    uint32_t left = length;
-    if (distance >= 8) {
-      for (; left >= 8; left -= 8, dest += 8, src += 8) std::memcpy(dest, src, 8);
-    }
-    for (; left > 0; --left) *dest++ = *src++;
+    CopyWithin(window + writePos_, length, distance);
     writePos_ += length;
     history_ += length;
     return;

@@ -23,6 +23,8 @@ class ProgressMeter {
   void Check(DecoderHost& host) {
     if (produced_ - reported_ >= step_) Report(host);
   }
+  // Bytes that may still be produced before Check() would report; 0 or less when it is due.
+  int64_t UntilReport() const { return int64_t(reported_ + step_) - int64_t(produced_); }
   // Reports whatever has been produced since the last report.
   void Report(DecoderHost& host);
 

@@ -113,5 +113,37 @@ TEST(BitInputTest, ReportsConsumptionBeyondThePackedData) {
   }
 }
 
+// The fast loops' cursor must see the same bits as the bit reader from any starting bit, and hand
+// back a position from which the bit reader goes on with the very next bit.
+TEST(BitCursorTest, FollowsTheStreamLikeTheBitReader) {
+  const std::vector<uint8_t> stream = Pattern(BitInput::kBufferBytes);
+  const uint32_t starts[] = {0, 5, 31, 32, 33, 1000 * 32 + 17};
+  const uint32_t widths[] = {15, 0, 32, 1, 14, 31, 7, 19, 32, 3};
+  for (uint32_t start : starts) {
+    FakeHost host;
+    host.BeginEntry(stream, 0);
+    BitInput in(host);
+    ASSERT_TRUE(in.Allocate());
+    in.StartEntry();
+    for (uint32_t i = 0; i < start; ++i) in.SkipBits(1);
+    BitCursor cursor(in.Buffer(), in.Position());
+    uint64_t position = start;
+    for (size_t step = 0; position + 64 < BitInput::kRefillBit; ++step) {
+      const uint32_t n = widths[step % 10];
+      uint32_t want = 0;
+      for (uint32_t b = 0; b < n; ++b) want = want << 1 | StreamBit(stream, position + b);
+      ASSERT_EQ(cursor.Window(), in.Window()) << "start " << start << " bit " << position;
+      ASSERT_EQ(cursor.ReadBits(n), want) << "start " << start << " bit " << position;
+      in.SkipBits(n);
+      position += n;
+      ASSERT_EQ(cursor.Position(), position);
+    }
+    in.Resume(cursor.Position());
+    uint32_t want = 0;
+    for (uint32_t b = 0; b < 32; ++b) want = want << 1 | StreamBit(stream, position + b);
+    EXPECT_EQ(in.Window(), want) << "start " << start;
+  }
+}
+
 }  // namespace
 }  // namespace kvr

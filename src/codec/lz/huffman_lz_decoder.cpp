@@ -42,6 +42,57 @@ constexpr uint32_t kModelledLengthBits = 15;
 constexpr uint32_t kSymbolCountBits = 15;
 constexpr uint32_t kThresholdBits = 9;
 
+// More bits than the longest symbol takes: a 15-bit long match code, 14 length bits, a 15-bit slot
+// code, and up to 15 high distance bits with a 15-bit low distance code (74).
+constexpr uint32_t kMaxSymbolBits = 96;
+// A fast loop symbol that starts before this bit cannot arrive at the refill word.
+constexpr uint32_t kFastBitLimit = BitInput::kRefillBit - kMaxSymbolBits;
+
+// The window as the fast loop sees it: the write position in a register, and no wrap. A match
+// that would cross the window's end goes to OutputWindow::CopyMatch() and ends the loop.
+class FastOutput {
+ public:
+  explicit FastOutput(OutputWindow& window)
+      : window_(window),
+        data_(window.Data()),
+        size_(window.Size()),
+        pos_(window.WritePos()),
+        historyBase_(window.History() - window.WritePos()) {}
+
+  uint32_t Pos() const { return pos_; }
+  void SetPos(uint32_t pos) { pos_ = pos; }
+  bool LeftFastPath() const { return handedBack_; }
+  // Bytes of a match that went to OutputWindow::CopyMatch(), not counted in Pos().
+  uint32_t HandedBackBytes() const { return handedBackBytes_; }
+  bool CanReach(uint32_t distance) const {
+    return distance != 0 && distance <= historyBase_ + pos_ && distance <= size_;
+  }
+  void CopyMatch(uint32_t length, uint32_t distance) {
+    if (distance <= pos_ && length < size_ - pos_) {
+      CopyWithin(data_ + pos_, length, distance);
+      pos_ += length;
+      return;
+    }
+    HandBack();
+    handedBackBytes_ = length;
+    window_.CopyMatch(length, distance);
+  }
+  // Stores the write position in the window, once.
+  void HandBack() {
+    if (!handedBack_) window_.MoveWritePos(pos_);
+    handedBack_ = true;
+  }
+
+ private:
+  OutputWindow& window_;
+  uint8_t* const data_;
+  const uint32_t size_;
+  uint32_t pos_;
+  const uint64_t historyBase_;  // history before window position 0 of this pass
+  bool handedBack_ = false;
+  uint32_t handedBackBytes_ = 0;
+};
+
 }  // namespace
 
 HuffmanLzDecoder::HuffmanLzDecoder(DecoderHost& host)
@@ -85,6 +136,13 @@ void HuffmanLzDecoder::DecodeEntry(const DecodeParameters& parameters) {
   int64_t remaining = int64_t(host_.Counters().unpackedSize);
   progress_.Start(host_.Counters().unpackedSize);
   while (remaining > 0 && host_.GetErrorCode() == ERR_NONE) {
+    const int64_t fast = DecodeFast(remaining);
+    if (fast < 0) {
+      host_.SetErrorCode(ERR_BAD_DATA);
+      break;
+    }
+    if (fast > 0) continue;
+    // Here a symbol may meet a refill, a wrap, a report or a header: one at a time, with every test.
     progress_.Check(host_);
     if (symbolsLeft_ == 0) {
       const BlockKind kind = ReadBlockHeader(remaining);
@@ -94,7 +152,7 @@ void HuffmanLzDecoder::DecodeEntry(const DecodeParameters& parameters) {
       }
       if (kind == BlockKind::kModelled) continue;
     }
-    const int64_t produced = DecodeSymbol();
+    const int64_t produced = DecodeSymbol(input_, window_);
     if (produced < 0) {
       host_.SetErrorCode(ERR_BAD_DATA);
       break;
@@ -151,79 +209,136 @@ bool HuffmanLzDecoder::ReadHuffmanTables() {
          ReadLengthsDelta(input_, distanceSlot_);
 }
 
-int64_t HuffmanLzDecoder::DecodeSymbol() {
+int64_t HuffmanLzDecoder::DecodeFast(int64_t& remaining) {
+  const int64_t untilReport = progress_.UntilReport();
+  if (symbolsLeft_ == 0 || untilReport <= 0 || input_.Position() >= kFastBitLimit) return 0;
+  const uint32_t start = window_.WritePos();
+  // Stopping one byte short of the window's end lets a literal never wrap.
+  int64_t room = int64_t(window_.Size()) - 1 - int64_t(start);
+  if (remaining < room) room = remaining;
+  if (untilReport < room) room = untilReport;
+  if (room <= 0) return 0;
+  const uint32_t end = start + uint32_t(room);
+  // Literals work on locals only: a byte store may alias any member, which would force reloads.
+  uint8_t* const data = window_.Data();
+  const HuffmanTable::View tableA = mainA_.GetView();
+  const HuffmanTable::View tableB = mainB_.GetView();
+  const uint32_t threshold = twoMain_ ? threshold_ : UINT32_MAX;
+  FastOutput out(window_);
+  BitCursor bits(input_.Buffer(), input_.Position());
+  uint32_t pos = start;
+  uint64_t symbolsLeft = symbolsLeft_;
+  uint32_t previous = previousSymbol_;
+  bool valid = true;
+  do {
+    const uint32_t symbol = (previous > threshold ? tableB : tableA).Decode(bits);
+    --symbolsLeft;
+    previous = symbol;
+    if (symbol < kReplayRepeat) {
+      data[pos++] = uint8_t(symbol);
+      continue;
+    }
+    out.SetPos(pos);
+    BitCursor in = bits;  // a copy, so that `bits` never has its address taken
+    valid = CarryOut(symbol, in, out) >= 0;
+    bits = in;
+    pos = out.Pos();
+    if (!valid || out.LeftFastPath()) break;
+  } while (pos < end && bits.Position() < kFastBitLimit && symbolsLeft != 0);
+  symbolsLeft_ = symbolsLeft;
+  previousSymbol_ = previous;
+  input_.Resume(bits.Position());
+  out.SetPos(pos);
+  out.HandBack();
+  // Every symbol's bytes advanced the position, except a match that went to the window itself.
+  const int64_t produced = int64_t(pos - start) + out.HandedBackBytes();
+  remaining -= produced;
+  progress_.Add(uint64_t(produced));
+  return valid ? 1 : -1;
+}
+
+template <typename Bits, typename Out>
+int64_t HuffmanLzDecoder::DecodeSymbol(Bits& in, Out& out) {
   const HuffmanTable& table = twoMain_ && previousSymbol_ > threshold_ ? mainB_ : mainA_;
-  const uint32_t symbol = table.Decode(input_);
+  const uint32_t symbol = table.Decode(in);
   --symbolsLeft_;
   previousSymbol_ = symbol;
   if (symbol < kReplayRepeat) {
-    window_.PutByte(uint8_t(symbol));
+    out.PutByte(uint8_t(symbol));
     return 1;
   }
-  if (symbol == kReplayRepeat) return Match(lastRepLength_, lastRepDistance_);
+  return CarryOut(symbol, in, out);
+}
+
+template <typename Bits, typename Out>
+int64_t HuffmanLzDecoder::CarryOut(uint32_t symbol, Bits& in, Out& out) {
+  if (symbol == kReplayRepeat) return Match(out, lastRepLength_, lastRepDistance_);
   if (symbol == kLastDistanceByte) {
     // Only a damaged stream asks for it before the entry's first match.
-    if (!window_.CanReach(lastDistance_)) return -1;
-    window_.CopyMatch(1, lastDistance_);
+    if (!out.CanReach(lastDistance_)) return -1;
+    out.CopyMatch(1, lastDistance_);
     return 1;
   }
   if (symbol < kFirstShort) {
     const uint32_t distance = repeats_[symbol - kFirstRepeat];
     lastRepDistance_ = distance;
-    lastRepLength_ = ReadRepeatLength(distance);
-    return Match(lastRepLength_, distance);
+    lastRepLength_ = ReadRepeatLength(in, distance);
+    return Match(out, lastRepLength_, distance);
   }
   if (symbol < kFirstMedium) {
     const uint32_t k = symbol - kFirstShort;
-    return Match(2, kShortBase[k] + input_.ReadBits(kShortBits[k]) + 1);
+    return Match(out, 2, kShortBase[k] + in.ReadBits(kShortBits[k]) + 1);
   }
   if (symbol < kFirstLong) {
     const uint32_t k = symbol - kFirstMedium;
     const uint32_t base = k == 0 ? 0 : 1u << (k - 1);
     const uint32_t bits = k == 0 ? 0 : k - 1;
-    return Match(3, base + input_.ReadBits(bits) + 1);
+    return Match(out, 3, base + in.ReadBits(bits) + 1);
   }
   uint32_t length;
   if (symbol == kLongEscape) {
-    length = kEscapeLengthBase + input_.ReadBits(kEscapeLengthBits);
+    length = kEscapeLengthBase + in.ReadBits(kEscapeLengthBits);
   } else {
     const uint32_t index = symbol - kFirstLong;
-    length = kLengthBase[index] + input_.ReadBits(kLengthBits[index]) + 4;
+    length = kLengthBase[index] + in.ReadBits(kLengthBits[index]) + 4;
   }
-  const uint32_t distance = ReadSlotDistance();
+  const uint32_t distance = ReadSlotDistance(in);
   if (distance == 0) return -1;
-  return Match(length, distance);
+  return Match(out, length, distance);
 }
 
-uint32_t HuffmanLzDecoder::ReadRepeatLength(uint32_t distance) {
-  const uint32_t index = repeatLength_.Decode(input_);
-  if (index == kLengthEscapeIndex) return kEscapeLengthBase + input_.ReadBits(kEscapeLengthBits);
-  const uint32_t length = kLengthBase[index] + input_.ReadBits(kLengthBits[index]) + 2;
+template <typename Bits>
+uint32_t HuffmanLzDecoder::ReadRepeatLength(Bits& in, uint32_t distance) {
+  const uint32_t index = repeatLength_.Decode(in);
+  if (index == kLengthEscapeIndex) return kEscapeLengthBase + in.ReadBits(kEscapeLengthBits);
+  const uint32_t length = kLengthBase[index] + in.ReadBits(kLengthBits[index]) + 2;
   return distance > kFarRepeatDistance ? length + 1 : length;
 }
 
 // 0 for a slot that the window's slot table does not allow.
-uint32_t HuffmanLzDecoder::ReadSlotDistance() {
-  const uint32_t slot = distanceSlot_.Decode(input_);
+template <typename Bits>
+uint32_t HuffmanLzDecoder::ReadSlotDistance(Bits& in) {
+  const uint32_t slot = distanceSlot_.Decode(in);
   if (slot >= slots_->slotCount) return 0;
   const uint32_t base = slots_->base[slot];
   const uint32_t bits = slots_->bits[slot];
   if (lowBits_ && bits >= kLowDistanceBits) {
-    const uint32_t high = input_.ReadBits(bits - kLowDistanceBits) << kLowDistanceBits;
-    return base + high + lowDistance_.Decode(input_) + 1;
+    const uint32_t high = in.ReadBits(bits - kLowDistanceBits) << kLowDistanceBits;
+    return base + high + lowDistance_.Decode(in) + 1;
   }
-  return base + input_.ReadBits(bits) + 1;
+  return base + in.ReadBits(bits) + 1;
 }
 
-int64_t HuffmanLzDecoder::Match(uint32_t length, uint32_t distance) {
+template <typename Out>
+int64_t HuffmanLzDecoder::Match(Out& out, uint32_t length, uint32_t distance) {
   repeats_[3] = repeats_[2];
   repeats_[2] = repeats_[1];
   repeats_[1] = repeats_[0];
   repeats_[0] = distance;
   lastDistance_ = distance;
   if (length == 0) return 0;
-  if (!window_.CanReach(distance)) return -1;
-  window_.CopyMatch(length, distance);
+  if (!out.CanReach(distance)) return -1;
+  out.CopyMatch(length, distance);
   return length;
 }
 

@@ -31,11 +31,23 @@ class HuffmanLzDecoder final : public EntryDecoder {
   BlockKind ReadBlockHeader(int64_t& remaining);
   bool DecodeModelledBlock(int64_t& remaining);
   bool ReadHuffmanTables();
+  // Decodes symbols for as long as none of them can meet a refill, the window's end, the entry's
+  // end, a progress report or a block header; returns 0 when it decoded none, 1 when it did, -1 on
+  // invalid data.
+  int64_t DecodeFast(int64_t& remaining);
   // Decodes and carries out one symbol; returns the bytes it produced, or -1 on invalid data.
-  int64_t DecodeSymbol();
-  int64_t Match(uint32_t length, uint32_t distance);
-  uint32_t ReadSlotDistance();
-  uint32_t ReadRepeatLength(uint32_t distance);
+  // `Bits` is BitInput or BitCursor, `Out` OutputWindow or the fast loop's view of it.
+  template <typename Bits, typename Out>
+  int64_t DecodeSymbol(Bits& in, Out& out);
+  // The part of DecodeSymbol() after a main code symbol of 256 or more.
+  template <typename Bits, typename Out>
+  int64_t CarryOut(uint32_t symbol, Bits& in, Out& out);
+  template <typename Out>
+  int64_t Match(Out& out, uint32_t length, uint32_t distance);
+  template <typename Bits>
+  uint32_t ReadSlotDistance(Bits& in);
+  template <typename Bits>
+  uint32_t ReadRepeatLength(Bits& in, uint32_t distance);
 
   DecoderHost& host_;
   BitInput input_;

@@ -21,6 +21,7 @@ bool HuffmanTable::Create(uint32_t symbolCount, uint32_t maxBits) {
   }
   symbolCount_ = symbolCount;
   maxBits_ = maxBits;
+  lookupBits_ = maxBits;
   for (uint32_t i = 0; i < symbolCount; ++i) lengths_[i] = 0;
   for (size_t i = 0; i < lookup_.Count(); ++i) lookup_[i] = 0;  // never read before a build; kept tidy
   return true;
@@ -32,22 +33,25 @@ bool HuffmanTable::Build() {
     if (lengths_[s] > maxBits_) return false;
     count[lengths_[s]] += 1;
   }
+  uint32_t bits = maxBits_;
+  while (bits > 1 && count[bits] == 0) --bits;
   // next[L]: first lookup entry of the codes of length L; a complete code ends exactly at the end.
   uint32_t next[kMaxCodeBits + 1] = {};
   uint32_t start = 0;
-  for (uint32_t length = 1; length <= maxBits_; ++length) {
+  for (uint32_t length = 1; length <= bits; ++length) {
     next[length] = start;
-    start += count[length] << (maxBits_ - length);
+    start += count[length] << (bits - length);
   }
-  if (start != (1u << maxBits_)) return false;
+  if (start != (1u << bits)) return false;
   for (uint32_t s = 0; s < symbolCount_; ++s) {
     const uint32_t length = lengths_[s];
     if (length == 0) continue;
     const uint16_t entry = uint16_t(s << kSymbolShift | length);
-    const uint32_t span = 1u << (maxBits_ - length);
+    const uint32_t span = 1u << (bits - length);
     for (uint32_t i = next[length], end = i + span; i < end; ++i) lookup_[i] = entry;
     next[length] += span;
   }
+  lookupBits_ = bits;
   return true;
 }
 

@@ -1,6 +1,7 @@
-// Canonical Huffman code tables with a single-level lookup: the next maxBits bits of the bit reader
-// index an entry that holds the symbol and its code length, so a symbol costs one shift, one table
-// read and one skip. Worst case: 2^15 entries of 16 bits (64 KiB) per table.
+// Canonical Huffman code tables with a single-level lookup: the next bits of the bit reader index
+// an entry that holds the symbol and its code length, so a symbol costs one shift, one table
+// read and one skip. The lookup is as wide as the block's longest code; worst case 2^15 entries of
+// 16 bits (64 KiB) per table.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +26,27 @@ class HuffmanTable {
   // Builds the lookup from the lengths; false unless they form one complete prefix code.
   bool Build();
 
-  uint32_t Decode(BitInput& input) const {
-    const uint16_t entry = lookup_[input.Window() >> (32 - maxBits_)];
-    input.SkipBits(entry & kLengthMask);
-    return entry >> kSymbolShift;
+  // A copy of the lookup's address and width, for loops that keep them in registers.
+  class View {
+   public:
+    View(const uint16_t* lookup, uint32_t bits) : lookup_(lookup), shift_(32 - bits) {}
+    // `Bits` is BitInput or BitCursor.
+    template <typename Bits>
+    uint32_t Decode(Bits& input) const {
+      const uint16_t entry = lookup_[input.Window() >> shift_];
+      input.SkipBits(entry & kLengthMask);
+      return entry >> kSymbolShift;
+    }
+
+   private:
+    const uint16_t* lookup_;
+    uint32_t shift_;
+  };
+  View GetView() const { return View(lookup_.Data(), lookupBits_); }
+
+  template <typename Bits>
+  uint32_t Decode(Bits& input) const {
+    return GetView().Decode(input);
   }
 
  private:
@@ -38,6 +56,9 @@ class HuffmanTable {
 
   uint32_t symbolCount_ = 0;
   uint32_t maxBits_ = 0;
+  // Index width of the lookup: the longest code of the last build, so that short codes fill and
+  // touch a small table.
+  uint32_t lookupBits_ = 1;
   AlignedArray<uint8_t> lengths_;
   AlignedArray<uint16_t> lookup_;
 };
