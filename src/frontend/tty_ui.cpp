@@ -63,12 +63,13 @@ void TtyUi::Write(std::string_view text) {
     progressLine_ = false;
     lastProgress_.clear();
   }
-  terminal_->Write(text);
+  terminal_->Write(TerminalSafe(text));
 }
 
 void TtyUi::ShowProgress(const ProgressBar& bar) {
   std::string line = ConsoleText(FormatText(S(55), {bar.Name(), uint32_t(bar.Percent() < 0 ? 0 : bar.Percent())}));
   while (!line.empty() && line.back() == '\n') line.pop_back();
+  line = TerminalSafe(line);
   if (progressLine_ && line == lastProgress_) return;
   terminal_->Write("\r" + line + kClearToLineEnd);
   progressLine_ = true;

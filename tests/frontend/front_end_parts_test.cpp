@@ -110,6 +110,12 @@ TEST(ConsoleText, LineEndsAndMnemonics) {
   EXPECT_EQ(WithoutMnemonic("R&&D"), "R&D");
 }
 
+TEST(ConsoleText, HostileTextsCannotDriveTheTerminal) {
+  // An entry name with an escape sequence (window title, colours), a carriage return that would
+  // overwrite the line, a bell, DEL and a C1 control in UTF-8; line feeds, tabs and letters stay.
+  EXPECT_EQ(TerminalSafe("a\x1b]0;owned\x07" "b\rc\x7f\xc2\x9b" "2J\td\n\xc3\xa9"), "a?]0;owned?b?c??2J\td\n\xc3\xa9");
+}
+
 TEST(FormatFileLine, SizeFromTheLow32Bits) {
   struct Row {
     uint64_t size;
