@@ -117,6 +117,18 @@ void InvertSchedule(uint32_t* words, size_t rounds) {
   for (size_t i = kColumns; i < kColumns * rounds; ++i) words[i] = InverseMixWord(words[i]);
 }
 
+// One output column of an inner round from the columns that supply its rows 0 to 3.
+inline uint32_t InverseRoundColumn(uint32_t row0, uint32_t row1, uint32_t row2, uint32_t row3, uint32_t key) {
+  return kInverseRound[Byte(row0, 0)] ^ Rotl32(kInverseRound[Byte(row1, 1)], 8) ^
+         Rotl32(kInverseRound[Byte(row2, 2)], 16) ^ Rotl32(kInverseRound[Byte(row3, 3)], 24) ^ key;
+}
+
+// The last round has no MixColumns: the inverse S-box alone.
+inline uint32_t LastRoundColumn(uint32_t row0, uint32_t row1, uint32_t row2, uint32_t row3, uint32_t key) {
+  return (uint32_t(kBoxes.inverse[Byte(row0, 0)]) | uint32_t(kBoxes.inverse[Byte(row1, 1)]) << 8 |
+          uint32_t(kBoxes.inverse[Byte(row2, 2)]) << 16 | uint32_t(kBoxes.inverse[Byte(row3, 3)]) << 24) ^ key;
+}
+
 }  // namespace
 
 bool AesSetKey(AesSchedule& schedule, const uint8_t* key, size_t keyLength, AesDirection direction) {
@@ -134,28 +146,27 @@ bool AesSetKey(AesSchedule& schedule, const uint8_t* key, size_t keyLength, AesD
 void AesDecryptBlock(const uint8_t* input, uint8_t* output, const AesSchedule& schedule) {
   if (schedule.direction != AesDirection::kDecrypt) return;
   const uint32_t* key = schedule.roundKeys;
-  uint32_t s[kColumns];
-  for (size_t c = 0; c < kColumns; ++c) s[c] = LoadLe32(input + 4 * c) ^ key[c];
+  uint32_t s0 = LoadLe32(input) ^ key[0];
+  uint32_t s1 = LoadLe32(input + 4) ^ key[1];
+  uint32_t s2 = LoadLe32(input + 8) ^ key[2];
+  uint32_t s3 = LoadLe32(input + 12) ^ key[3];
   // Inverse ShiftRows moves row r of column c to column c + r, so output column c takes row r from
   // column c - r.
   for (uint32_t round = 1; round < schedule.rounds; ++round) {
     key += kColumns;
-    uint32_t t[kColumns];
-    for (size_t c = 0; c < kColumns; ++c) {
-      t[c] = kInverseRound[Byte(s[c], 0)] ^ Rotl32(kInverseRound[Byte(s[(c + 3) % kColumns], 1)], 8) ^
-             Rotl32(kInverseRound[Byte(s[(c + 2) % kColumns], 2)], 16) ^
-             Rotl32(kInverseRound[Byte(s[(c + 1) % kColumns], 3)], 24) ^ key[c];
-    }
-    for (size_t c = 0; c < kColumns; ++c) s[c] = t[c];
+    const uint32_t t0 = InverseRoundColumn(s0, s3, s2, s1, key[0]);
+    const uint32_t t1 = InverseRoundColumn(s1, s0, s3, s2, key[1]);
+    const uint32_t t2 = InverseRoundColumn(s2, s1, s0, s3, key[2]);
+    s3 = InverseRoundColumn(s3, s2, s1, s0, key[3]);
+    s0 = t0;
+    s1 = t1;
+    s2 = t2;
   }
   key += kColumns;
-  for (size_t c = 0; c < kColumns; ++c) {
-    uint32_t word = 0;
-    for (unsigned row = 0; row < 4; ++row) {
-      word |= uint32_t(kBoxes.inverse[Byte(s[(c + kColumns - row) % kColumns], row)]) << (8 * row);
-    }
-    StoreLe32(output + 4 * c, word ^ key[c]);
-  }
+  StoreLe32(output, LastRoundColumn(s0, s3, s2, s1, key[0]));
+  StoreLe32(output + 4, LastRoundColumn(s1, s0, s3, s2, key[1]));
+  StoreLe32(output + 8, LastRoundColumn(s2, s1, s0, s3, key[2]));
+  StoreLe32(output + 12, LastRoundColumn(s3, s2, s1, s0, key[3]));
 }
 
 }  // namespace kvr

@@ -27,6 +27,5 @@ inline void StoreBe64(uint8_t* p, uint64_t v) {
 
 inline constexpr uint32_t Rotl32(uint32_t v, unsigned n) { return (v << (n & 31)) | (v >> ((32 - n) & 31)); }
 inline constexpr uint32_t Rotr32(uint32_t v, unsigned n) { return (v >> (n & 31)) | (v << ((32 - n) & 31)); }
-inline constexpr uint64_t Rotr64(uint64_t v, unsigned n) { return (v >> (n & 63)) | (v << ((64 - n) & 63)); }
 
 }  // namespace kvr::crypto_bytes

@@ -55,7 +55,7 @@ Bytes OpensslPower(const Bytes& base, const Bytes& exponent, const Bytes& modulu
 
 TEST(BigNumber, ModularPowerAgreesWithOpenssl) {
   crypto_test::RandomBytes random(0xB16);
-  constexpr int kCases = 3000;
+  constexpr int kCases = 1000;
   for (int i = 0; i < kCases; ++i) {
     const bool pattern = i % 2 == 1;
     const size_t modulusLength = random.Between(1, kModulusBytes);

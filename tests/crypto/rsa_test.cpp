@@ -2,6 +2,7 @@
 // as the signed bytes; raw blocks with damaged padding, oversized inputs and odd key records give the
 // documented codes.
 #include "crypto/rsa.h"
+#include "crypto/rsa_blocks.h"
 
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
@@ -206,6 +207,65 @@ TEST(Rsa, ReadsKeyRecords) {
   EXPECT_EQ(key.modulus[0], 0xC1);
   EXPECT_EQ(key.exponent[kRsaMaxBytes - 1], 0x03);
   EXPECT_EQ(key.exponent[0], 0x00);
+}
+
+TEST(RsaBlocks, JoinsThePiecesOfALongMessage) {
+  const TestKey key(1024);
+  const Bytes text = crypto_test::RandomBytes(0x3C).Get(300);
+  Bytes input;
+  for (size_t at = 0; at < text.size(); at += key.Size() - kPaddingOverhead) {
+    const size_t length = std::min(key.Size() - kPaddingOverhead, text.size() - at);
+    const Bytes piece = OpensslSign(key.pair.get(), Bytes(text.begin() + long(at), text.begin() + long(at + length)));
+    input.insert(input.end(), piece.begin(), piece.end());
+  }
+  ASSERT_EQ(input.size(), 3 * kRsaMaxBytes);
+  Bytes output(input.size());
+  size_t length = 0;
+  ASSERT_EQ(RsaDecryptBlocks(input.data(), input.size(), output.data(), length, output.size(), key.key), ERR_NONE);
+  output.resize(length);
+  EXPECT_EQ(output, text);
+
+  EXPECT_EQ(RsaDecryptBlocks(input.data(), input.size(), output.data(), length, input.size() - 1, key.key),
+            ERR_SIGNATURE_BUFFER);
+  EXPECT_EQ(length, 0u);
+  Bytes damaged = input;
+  damaged[kRsaMaxBytes + 5] ^= 1;  // the second piece no longer opens
+  output.resize(input.size());
+  EXPECT_EQ(RsaDecryptBlocks(damaged.data(), damaged.size(), output.data(), length, output.size(), key.key),
+            ERR_SIGNATURE_DECRYPT);
+  EXPECT_EQ(length, 0u);
+}
+
+TEST(RsaBlocks, AShortPieceThatOpensToMoreBytesDoesNotOverflow) {
+  // A hostile key: with exponent 3 and modulus s^3 - block, the 43-byte input s opens to a full
+  // 127-byte type 1 block carrying 116 bytes, far more than the 43-byte buffer the input fits in.
+  constexpr size_t k = 127;
+  const Bytes block = Block(k, 8, Bytes(k - 10, 0x00));
+  BN_CTX* context = BN_CTX_new();
+  BignumPointer s(BN_new(), BN_free);
+  BignumPointer cube(BN_new(), BN_free);
+  BignumPointer b(BN_bin2bn(block.data(), int(block.size()), nullptr), BN_free);
+  BN_set_bit(s.get(), 338);
+  BN_sqr(cube.get(), s.get(), context);
+  BN_mul(cube.get(), cube.get(), s.get(), context);
+  BN_sub(cube.get(), cube.get(), b.get());  // now the modulus
+  BN_CTX_free(context);
+  RsaPublicKey hostile{};
+  hostile.bits = uint16_t(BN_num_bits(cube.get()));
+  const Bytes modulus = Padded(cube.get());
+  std::copy(modulus.begin(), modulus.end(), hostile.modulus);
+  hostile.exponent[kRsaMaxBytes - 1] = 3;
+  Bytes input(size_t(BN_num_bytes(s.get())));
+  BN_bn2bin(s.get(), input.data());
+  ASSERT_EQ(input.size(), 43u);
+
+  EXPECT_EQ(Decrypt(input, hostile).data.size(), k - kPaddingOverhead);  // the piece does open
+  Bytes output(input.size() + 8, 0xEE);
+  size_t length = 0;
+  EXPECT_EQ(RsaDecryptBlocks(input.data(), input.size(), output.data(), length, input.size(), hostile),
+            ERR_SIGNATURE_BUFFER);
+  EXPECT_EQ(length, 0u);
+  EXPECT_EQ(Bytes(output.begin() + long(input.size()), output.end()), Bytes(8, 0xEE));
 }
 
 }  // namespace
