@@ -133,9 +133,9 @@ inline uint32_t LastRoundColumn(uint32_t row0, uint32_t row1, uint32_t row2, uin
 
 bool AesSetKey(AesSchedule& schedule, const uint8_t* key, size_t keyLength, AesDirection direction) {
   SecureZero(&schedule, sizeof schedule);
-  if (keyLength != 16 && keyLength != 24 && keyLength != 32) return false;
-  const size_t keyWords = keyLength / 4;
-  const size_t rounds = keyWords + 6;
+  if (keyLength != kAes128KeySize && keyLength != kAes192KeySize && keyLength != kAes256KeySize) return false;
+  const size_t keyWords = keyLength / sizeof(uint32_t);
+  const size_t rounds = keyWords + 6;  // 10, 12 or 14
   ExpandKey(schedule.roundKeys, key, keyWords, kColumns * (rounds + 1));
   if (direction == AesDirection::kDecrypt) InvertSchedule(schedule.roundKeys, rounds);
   schedule.rounds = uint32_t(rounds);

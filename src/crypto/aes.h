@@ -9,6 +9,9 @@
 namespace kvr {
 
 inline constexpr size_t kAesBlockSize = 16;
+inline constexpr size_t kAes128KeySize = 16;
+inline constexpr size_t kAes192KeySize = 24;
+inline constexpr size_t kAes256KeySize = 32;
 inline constexpr size_t kAesMaxRounds = 14;
 inline constexpr size_t kAesMaxRoundKeyWords = 4 * (kAesMaxRounds + 1);
 

@@ -12,7 +12,7 @@ namespace kvr {
 
 enum EntryEncryptionKind : int32_t { kEntryNotEncrypted = 0, kEntryAes128 = 1, kEntryAes256 = 2 };
 
-inline constexpr size_t kEntryMaxKeyLength = 32;
+inline constexpr size_t kEntryMaxKeyLength = kAes256KeySize;
 
 struct EntryKey {
   uint8_t bytes[kEntryMaxKeyLength];
