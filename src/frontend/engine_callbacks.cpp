@@ -31,11 +31,11 @@ PasswordPrompt MakePasswordPrompt(const FrontEnd& fe, int dialog, const std::str
   prompt.dialog = dialog;
   // Entry names come with "\" between folders, the archive's path with native separators.
   prompt.name = CopyFileName(CopyFileName(name, kWindowsPaths), kNativePaths);
-  prompt.title = s[23];
+  prompt.title = s[StringId::kPasswordTitle];
   prompt.text = FormatText(s[dialog == kEntryPasswordDialog ? 24 : 25], {prompt.name});
-  prompt.label = s[26];
-  prompt.okText = s[0];
-  prompt.cancelText = s[3];
+  prompt.label = s[StringId::kPasswordLabel];
+  prompt.okText = s[StringId::kOkButton];
+  prompt.cancelText = s[StringId::kCancelButton];
   return prompt;
 }
 
@@ -106,16 +106,16 @@ ReplacePrompt MakeReplacePrompt(const FrontEnd& fe, const FindData& existing, co
   prompt.existing = existing;
   prompt.incoming = incoming;
   prompt.existingName = existing.fileName;
-  prompt.title = s[16];
-  prompt.question = FormatText(s[17], {CopyFileName(existing.fileName)});
-  prompt.replaceLine = s[18];
-  prompt.withLine = s[19];
+  prompt.title = s[StringId::kReplaceTitle];
+  prompt.question = FormatText(s[StringId::kReplaceQuestion], {CopyFileName(existing.fileName)});
+  prompt.replaceLine = s[StringId::kReplaceExistingLine];
+  prompt.withLine = s[StringId::kReplaceWithLine];
   prompt.existingLine = FormatFileLine(s, existing);
   prompt.incomingLine = FormatFileLine(s, incoming);
-  prompt.okText = s[0];
-  prompt.allText = s[22];
-  prompt.noText = s[2];
-  prompt.cancelText = s[3];
+  prompt.okText = s[StringId::kOkButton];
+  prompt.allText = s[StringId::kYesToAllButton];
+  prompt.noText = s[StringId::kNoButton];
+  prompt.cancelText = s[StringId::kCancelButton];
   return prompt;
 }
 
@@ -149,10 +149,10 @@ int AskNextVolume(uintptr_t user, std::string& path, uint32_t disk) {
   DiskPrompt prompt;
   prompt.disk = disk;
   prompt.folder = CopyFolderPart(path);
-  prompt.title = s[27];
-  prompt.text = FormatText(s[28], {disk, prompt.folder});
-  prompt.okText = s[0];
-  prompt.cancelText = s[3];
+  prompt.title = s[StringId::kNextDiskTitle];
+  prompt.text = FormatText(s[StringId::kNextDiskText], {disk, prompt.folder});
+  prompt.okText = s[StringId::kOkButton];
+  prompt.cancelText = s[StringId::kCancelButton];
   fe.ui.PumpMessages();
   std::string folder = prompt.folder;
   if (!fe.ui.AskDisk(prompt, folder)) return 0;
@@ -194,7 +194,7 @@ std::string FormatFileLine(const StringTable& strings, const FindData& record) {
   const uint32_t low = uint32_t(record.size);
   const bool small = low < 1024;
   const int64_t shown = small ? low : low / 1024;
-  return FormatText(strings[small ? 20 : 21], {date, time, shown});
+  return FormatText(strings[small ? StringId::kSizeBytesLine : StringId::kSizeKiBLine], {date, time, shown});
 }
 
 std::string SettleDiskFolder(std::string typed, const std::string& proposed, const PathStyle& style) {

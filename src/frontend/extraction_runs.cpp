@@ -53,9 +53,9 @@ void ShowValidSignature(FrontEnd& fe, const SignatureInfo& signature) {
   const std::string signer(signature.signer, strnlen(signature.signer, sizeof signature.signer));
   const StringTable& s = fe.state.strings;
   SignaturePrompt prompt;
-  prompt.title = s[53];
-  prompt.text = FormatText(s[34], {CopyFileName(fe.state.ownPath), date, time, signer});
-  prompt.okText = s[0];
+  prompt.title = s[StringId::kSignatureTitle];
+  prompt.text = FormatText(s[StringId::kValidSignatureText], {CopyFileName(fe.state.ownPath), date, time, signer});
+  prompt.okText = s[StringId::kOkButton];
   fe.ui.ShowSignature(prompt);
 }
 

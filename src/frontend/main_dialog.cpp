@@ -18,21 +18,21 @@ void MainDialog::OnInit() {
   const SfxSettings& settings = state.settings;
   Ui& ui = fe_.ui;
   state.mainWindow = this;
-  ui.SetControlText(kStartButton, s[6]);
-  ui.SetControlText(kCancelButton, s[3]);
-  ui.SetControlText(kAboutButton, s[7]);
-  ui.SetControlText(kHelpButton, s[8]);
-  ui.SetControlText(kFolderLabel, s[49]);
-  ui.SetControlText(kBrowseButton, s[9]);
-  ui.SetControlText(kOverwriteBox, s[11]);
-  ui.SetControlText(kRunBox, s[12]);
-  ui.SetControlText(kIntroText, s[14]);
-  ui.SetTitle(FormatText(s[52], {CopyFileName(state.ownPath)}));
+  ui.SetControlText(kStartButton, s[StringId::kExtractButton]);
+  ui.SetControlText(kCancelButton, s[StringId::kCancelButton]);
+  ui.SetControlText(kAboutButton, s[StringId::kAboutButton]);
+  ui.SetControlText(kHelpButton, s[StringId::kHelpButton]);
+  ui.SetControlText(kFolderLabel, s[StringId::kFolderLabel]);
+  ui.SetControlText(kBrowseButton, s[StringId::kBrowseButton]);
+  ui.SetControlText(kOverwriteBox, s[StringId::kOverwriteCheckbox]);
+  ui.SetControlText(kRunBox, s[StringId::kRunCheckbox]);
+  ui.SetControlText(kIntroText, s[StringId::kIntroText]);
+  ui.SetTitle(FormatText(s[StringId::kWindowTitle], {CopyFileName(state.ownPath)}));
   ui.ShowControl(kProgressBarControl, false);
   // Linux has no short folder names, so the folder's long form is the folder itself.
   if (!settings.defaultFolder.empty()) ui.SetControlText(kFolderField, settings.defaultFolder);
   if (!settings.runProgram.empty()) {
-    ui.SetControlText(kRunBox, FormatText(s[12], {CopyFileName(settings.runProgram)}));
+    ui.SetControlText(kRunBox, FormatText(s[StringId::kRunCheckbox], {CopyFileName(settings.runProgram)}));
     ui.SetCheck(kRunBox, true);
   } else {
     ui.ShowControl(kRunBox, false);
@@ -76,7 +76,7 @@ void MainDialog::ShowInfoBox() {
   MessageStyle style = MessageStyle::OkInformation;
   if (settings.infoStyle == 1) style = MessageStyle::YesNoQuestion;
   if (settings.infoStyle == 2) style = MessageStyle::OkCancelInformation;
-  const std::string& caption = settings.title.empty() ? fe_.state.strings[45] : settings.title;
+  const std::string& caption = settings.title.empty() ? fe_.state.strings[StringId::kDefaultCaption] : settings.title;
   const MessageAnswer answer = fe_.ui.ShowMessageBox(caption, settings.infoText, style);
   if (answer == MessageAnswer::Ok || answer == MessageAnswer::Yes) {
     if (fe_.state.checkAtStart) fe_.ui.Post(kSignatureCheckMessage);
@@ -125,20 +125,20 @@ void MainDialog::Cancel() {
 
 void MainDialog::ShowHelp() {
   const StringTable& s = fe_.state.strings;
-  fe_.ui.ShowMessageBox(s[51], s[15], MessageStyle::OkInformation);
+  fe_.ui.ShowMessageBox(s[StringId::kHelpTitle], s[StringId::kIntroTextNoFolder], MessageStyle::OkInformation);
 }
 
 void MainDialog::ShowAbout() {
   const StringTable& s = fe_.state.strings;
   const std::string& about = fe_.state.settings.aboutText;
-  const std::string text = about.empty() ? s[47] : about + "\n\n" + s[47];
-  fe_.ui.ShowMessageBox(s[50], text, MessageStyle::OkInformation);
+  const std::string text = about.empty() ? s[StringId::kAboutText] : about + "\n\n" + s[StringId::kAboutText];
+  fe_.ui.ShowMessageBox(s[StringId::kInfoBoxTitle], text, MessageStyle::OkInformation);
 }
 
 void MainDialog::Browse() {
   std::string path = fe_.state.settings.defaultFolder;
   RemoveSeparator(path);
-  if (fe_.ui.BrowseForFolder(fe_.state.strings[30], path)) fe_.ui.SetControlText(kFolderField, path);
+  if (fe_.ui.BrowseForFolder(fe_.state.strings[StringId::kChooseFolderTitle], path)) fe_.ui.SetControlText(kFolderField, path);
 }
 
 void RunMainDialog(FrontEnd& fe) {

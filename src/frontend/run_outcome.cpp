@@ -22,11 +22,11 @@ constexpr ErrorText kErrorTexts[] = {
 
 std::string RunErrorText(const FrontEndState& state) {
   const StringTable& s = state.strings;
-  if (state.result == ERR_RUN_FAILED) return FormatText(s[43], {CopyFileName(state.settings.runProgram)});
+  if (state.result == ERR_RUN_FAILED) return FormatText(s[StringId::kRunFailed], {CopyFileName(state.settings.runProgram)});
   for (const ErrorText& entry : kErrorTexts) {
     if (entry.code == state.result) return s[entry.string];
   }
-  return FormatText(s[44], {uint32_t(state.result), CopyFileName(state.ownPath)});
+  return FormatText(s[StringId::kErrorInFile], {uint32_t(state.result), CopyFileName(state.ownPath)});
 }
 
 int ShowRunError(FrontEnd& fe) {
@@ -36,8 +36,8 @@ int ShowRunError(FrontEnd& fe) {
 
 void ShowSummary(FrontEnd& fe) {
   const StringTable& s = fe.state.strings;
-  const std::string text = FormatText(s[13], {CopyFileName(fe.state.ownPath), fe.state.entryCount});
-  fe.ui.ShowMessageBox(s[50], text, MessageStyle::OkInformation);
+  const std::string text = FormatText(s[StringId::kEntriesDoneMessage], {CopyFileName(fe.state.ownPath), fe.state.entryCount});
+  fe.ui.ShowMessageBox(s[StringId::kInfoBoxTitle], text, MessageStyle::OkInformation);
 }
 
 }  // namespace kvr

@@ -67,7 +67,7 @@ void TtyUi::Write(std::string_view text) {
 }
 
 void TtyUi::ShowProgress(const ProgressBar& bar) {
-  std::string line = ConsoleText(FormatText(S(55), {bar.Name(), uint32_t(bar.Percent() < 0 ? 0 : bar.Percent())}));
+  std::string line = ConsoleText(FormatText(S(StringId::kTtyExtracting), {bar.Name(), uint32_t(bar.Percent() < 0 ? 0 : bar.Percent())}));
   while (!line.empty() && line.back() == '\n') line.pop_back();
   line = TerminalSafe(line);
   if (progressLine_ && line == lastProgress_) return;
@@ -76,7 +76,7 @@ void TtyUi::ShowProgress(const ProgressBar& bar) {
   lastProgress_ = line;
 }
 
-int TtyUi::Choose(int formatString, const std::string* labels, const int* answers, size_t count) {
+int TtyUi::Choose(StringId formatString, const std::string* labels, const int* answers, size_t count) {
   const std::vector<std::string> keys = ChoiceKeys(labels, count);
   std::vector<FormatArg> args;
   std::vector<std::string> shown;
@@ -107,20 +107,20 @@ MessageAnswer TtyUi::ShowMessageBox(std::string_view caption, std::string_view t
   shown.append(ConsoleText(text)).append("\n");
   Write(shown);
   if (style == MessageStyle::YesNoQuestion) {
-    const std::string labels[] = {S(1), S(2)};
+    const std::string labels[] = {S(StringId::kYesButton), S(StringId::kNoButton)};
     const int answers[] = {int(MessageAnswer::Yes), int(MessageAnswer::No)};
-    return MessageAnswer(Choose(70, labels, answers, 2));
+    return MessageAnswer(Choose(StringId::kTtyShortChoiceLine, labels, answers, 2));
   }
   if (style == MessageStyle::OkCancelInformation) {
-    const std::string labels[] = {S(0), S(3)};
+    const std::string labels[] = {S(StringId::kOkButton), S(StringId::kCancelButton)};
     const int answers[] = {int(MessageAnswer::Ok), int(MessageAnswer::Cancel)};
-    return MessageAnswer(Choose(70, labels, answers, 2));
+    return MessageAnswer(Choose(StringId::kTtyShortChoiceLine, labels, answers, 2));
   }
   return MessageAnswer::Ok;
 }
 
 bool TtyUi::AskPassword(const PasswordPrompt& prompt, SecretText& password) {
-  const int text = prompt.dialog == kDirectoryPasswordDialog ? 62 : 61;
+  const StringId text = prompt.dialog == kDirectoryPasswordDialog ? StringId::kTtyDirectoryPassword : StringId::kTtyEntryPassword;
   Write(ConsoleText(FormatText(S(text), {prompt.name})) + " ");
   std::string line;
   const LineRead read = terminal_->ReadLine(line, false);
@@ -131,7 +131,7 @@ bool TtyUi::AskPassword(const PasswordPrompt& prompt, SecretText& password) {
 }
 
 bool TtyUi::AskDisk(const DiskPrompt& prompt, std::string& folder) {
-  Write(ConsoleText(FormatText(S(63), {prompt.disk, prompt.folder})) + " ");
+  Write(ConsoleText(FormatText(S(StringId::kTtyNextDisk), {prompt.disk, prompt.folder})) + " ");
   std::string line;
   if (terminal_->ReadLine(line, true) != LineRead::Line || line.find('\x1b') != std::string::npos) {
     Write("\n");
@@ -142,12 +142,12 @@ bool TtyUi::AskDisk(const DiskPrompt& prompt, std::string& folder) {
 }
 
 int TtyUi::AskReplace(const ReplacePrompt& prompt) {
-  Write(ConsoleText(FormatText(S(57), {prompt.existingName})));
-  const std::string labels[] = {S(1), S(2), S(71), S(3)};
+  Write(ConsoleText(FormatText(S(StringId::kTtyOverwriteQuestion), {prompt.existingName})));
+  const std::string labels[] = {S(StringId::kYesButton), S(StringId::kNoButton), S(StringId::kTtyAlways), S(StringId::kCancelButton)};
   const int answers[] = {kReplaceAnswerReplace, kReplaceAnswerNo, kReplaceAnswerAll, kReplaceAnswerCancel};
-  const int answer = Choose(58, labels, answers, 4);
-  if (answer == kReplaceAnswerAll) Write(ConsoleText(S(59)));
-  if (answer == kReplaceAnswerCancel) Write(ConsoleText(S(60)));
+  const int answer = Choose(StringId::kTtyChoiceLine, labels, answers, 4);
+  if (answer == kReplaceAnswerAll) Write(ConsoleText(S(StringId::kTtyAlwaysYes)));
+  if (answer == kReplaceAnswerCancel) Write(ConsoleText(S(StringId::kTtyCancelAll)));
   return answer;
 }
 

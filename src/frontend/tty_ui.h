@@ -40,10 +40,10 @@ class TtyUi final : public DialogModelUi {
   void Write(std::string_view text);
   // Offers the choices in the form of console string 58 or 70 and reads until one is picked; the
   // last choice is the answer at the end of input or on Ctrl-C.
-  int Choose(int formatString, const std::string* labels, const int* answers, size_t count);
+  int Choose(StringId formatString, const std::string* labels, const int* answers, size_t count);
   void ShowScreen();
   void EditFolder();
-  const std::string& S(int index) const { return strings_.Get(index); }
+  const std::string& S(StringId id) const { return strings_.Get(id); }
 
   std::unique_ptr<TerminalDevice> terminal_;
   InterruptCatcher interrupts_;
