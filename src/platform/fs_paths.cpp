@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/attributes.h"
+#include "platform/file_info.h"
 #include "platform/file_time.h"
 #include "util/path.h"
 
@@ -17,7 +18,7 @@ namespace kvr {
 namespace {
 
 constexpr size_t kMaxStemDigits = 8;
-// Draws of MakeUniqueName before it gives up; only a folder flooded with its names gets this far.
+// Draws of MakeUniqueName and CreateUniqueFile before they give up; only a folder flooded with its names gets this far.
 constexpr int kMaxNameDraws = 100000;
 
 std::string ReadLinkText(const char* link) {
@@ -32,6 +33,26 @@ std::string ReadLinkText(const char* link) {
     if (text.size() >= 65536) return {};
     text.resize(text.size() * 2);
   }
+}
+
+// The names MakeUniqueName and CreateUniqueFile try: base's folder part + a decimal stem from a
+// generator seeded with the current second + extension. One seed per second keeps the name
+// reproducible within that second; further draws come from the same generator, so a taken name costs
+// one more draw instead of a wait for the clock to move. Calls `claim` with each name until it
+// returns true; that name, or an empty text when `claim` refused kMaxNameDraws names.
+template <typename Claim>
+std::string DrawUniqueName(std::string_view base, std::string_view extension, Claim claim) {
+  std::string folder = CopyFolderPart(base);
+  AddSeparator(folder);
+  std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(CurrentUnixSeconds()));
+  for (int draw = 0; draw < kMaxNameDraws; ++draw) {
+    std::string stem = std::to_string(generator());
+    if (stem.size() > kMaxStemDigits) stem.resize(kMaxStemDigits);
+    std::string candidate = folder + stem;
+    candidate.append(extension);
+    if (claim(candidate)) return candidate;
+  }
+  return {};
 }
 
 }  // namespace
@@ -74,26 +95,28 @@ FileHandle CreateOutputFile(const std::string& path) {
 }
 
 std::string MakeUniqueName(std::string_view base, std::string_view extension) {
-  std::string folder = CopyFolderPart(base);
-  AddSeparator(folder);
-  // One seed per second keeps the name reproducible within that second; further draws come from the
-  // same generator, so a taken name costs one more draw instead of a wait for the clock to move.
-  std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(CurrentUnixSeconds()));
-  for (int draw = 0; draw < kMaxNameDraws; ++draw) {
-    std::string stem = std::to_string(generator());
-    if (stem.size() > kMaxStemDigits) stem.resize(kMaxStemDigits);
-    std::string candidate = folder + stem;
-    candidate.append(extension);
-    if (!FileExists(candidate.c_str())) return candidate;
-  }
-  return {};
+  return DrawUniqueName(base, extension, [](const std::string& name) { return !FileExists(name.c_str()); });
+}
+
+FileHandle CreateUniqueFile(std::string_view base, std::string_view extension, std::string& path) {
+  path.clear();
+  if (!EnsureFolder(CopyFolderPart(base))) return kInvalidFile;
+  FileHandle file = kInvalidFile;
+  bool failed = false;
+  // Only a taken name (EEXIST) is worth another draw; any other failure ends the search.
+  path = DrawUniqueName(base, extension, [&](const std::string& name) {
+    file = OpenFile(name.c_str(), "n");
+    failed = file == kInvalidFile && errno != EEXIST;
+    return file != kInvalidFile || failed;
+  });
+  if (failed) path.clear();
+  return file;
 }
 
 bool IsSameFile(const char* a, const char* b) {
-  struct stat first;
-  struct stat second;
-  if (a == nullptr || b == nullptr || ::stat(a, &first) != 0 || ::stat(b, &second) != 0) return false;
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  TargetInfo first;
+  TargetInfo second;
+  return QueryTarget(a, first) == 0 && QueryTarget(b, second) == 0 && first.identity == second.identity;
 }
 
 std::string TempFolder() {
