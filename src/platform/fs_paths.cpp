@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "platform/attributes.h"
-#include "platform/file_info.h"
 #include "platform/file_time.h"
 #include "util/path.h"
 
@@ -38,22 +37,27 @@ std::string ReadLinkText(const char* link) {
 // The names MakeUniqueName and CreateUniqueFile try: base's folder part + a decimal stem from a
 // generator seeded with the current second + extension. One seed per second keeps the name
 // reproducible within that second; further draws come from the same generator, so a taken name costs
-// one more draw instead of a wait for the clock to move. Calls `claim` with each name until it
-// returns true; that name, or an empty text when `claim` refused kMaxNameDraws names.
-template <typename Claim>
-std::string DrawUniqueName(std::string_view base, std::string_view extension, Claim claim) {
-  std::string folder = CopyFolderPart(base);
-  AddSeparator(folder);
-  std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(CurrentUnixSeconds()));
-  for (int draw = 0; draw < kMaxNameDraws; ++draw) {
-    std::string stem = std::to_string(generator());
-    if (stem.size() > kMaxStemDigits) stem.resize(kMaxStemDigits);
-    std::string candidate = folder + stem;
-    candidate.append(extension);
-    if (claim(candidate)) return candidate;
+// one more draw instead of a wait for the clock to move. Always inlined: the stub carries only one of
+// its two users and is kept small.
+class NameDraws {
+ public:
+  [[gnu::always_inline]] explicit NameDraws(std::string_view base)
+      : folder_(CopyFolderPart(base)),
+        generator_(static_cast<std::minstd_rand::result_type>(CurrentUnixSeconds())) {
+    AddSeparator(folder_);
   }
-  return {};
-}
+  [[gnu::always_inline]] std::string Next(std::string_view extension) {
+    std::string stem = std::to_string(generator_());
+    if (stem.size() > kMaxStemDigits) stem.resize(kMaxStemDigits);
+    std::string candidate = folder_;
+    candidate.append(stem).append(extension);
+    return candidate;
+  }
+
+ private:
+  std::string folder_;
+  std::minstd_rand generator_;
+};
 
 }  // namespace
 
@@ -95,28 +99,35 @@ FileHandle CreateOutputFile(const std::string& path) {
 }
 
 std::string MakeUniqueName(std::string_view base, std::string_view extension) {
-  return DrawUniqueName(base, extension, [](const std::string& name) { return !FileExists(name.c_str()); });
+  NameDraws names(base);
+  for (int draw = 0; draw < kMaxNameDraws; ++draw) {
+    std::string candidate = names.Next(extension);
+    if (!FileExists(candidate.c_str())) return candidate;
+  }
+  return {};
 }
 
 FileHandle CreateUniqueFile(std::string_view base, std::string_view extension, std::string& path) {
   path.clear();
   if (!EnsureFolder(CopyFolderPart(base))) return kInvalidFile;
-  FileHandle file = kInvalidFile;
-  bool failed = false;
-  // Only a taken name (EEXIST) is worth another draw; any other failure ends the search.
-  path = DrawUniqueName(base, extension, [&](const std::string& name) {
-    file = OpenFile(name.c_str(), "n");
-    failed = file == kInvalidFile && errno != EEXIST;
-    return file != kInvalidFile || failed;
-  });
-  if (failed) path.clear();
-  return file;
+  NameDraws names(base);
+  for (int draw = 0; draw < kMaxNameDraws; ++draw) {
+    std::string candidate = names.Next(extension);
+    const FileHandle file = OpenFile(candidate.c_str(), "n");
+    if (file != kInvalidFile) {
+      path.swap(candidate);
+      return file;
+    }
+    if (errno != EEXIST) break;  // only a taken name is worth another draw
+  }
+  return kInvalidFile;
 }
 
 bool IsSameFile(const char* a, const char* b) {
-  TargetInfo first;
-  TargetInfo second;
-  return QueryTarget(a, first) == 0 && QueryTarget(b, second) == 0 && first.identity == second.identity;
+  struct stat first;
+  struct stat second;
+  if (a == nullptr || b == nullptr || ::stat(a, &first) != 0 || ::stat(b, &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 std::string TempFolder() {
