@@ -7,10 +7,17 @@ function(kvr_set_warnings target)
   endif()
 endfunction()
 
-# Adds a static library for one subsystem: sources given, public include root is src/.
+# Adds a static library for one subsystem (the sources of src/<folder>). Its public include root, in
+# the build tree, holds nothing but a link to its own folder (build/include/<name>/<folder> ->
+# src/<folder>), so include lines stay "engine/x.h" while a target sees only the headers of the
+# libraries it links: a layer cannot include what it does not link.
 function(kvr_add_library name)
   add_library(${name} STATIC ${ARGN})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(root ${PROJECT_BINARY_DIR}/include/${name})
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+  target_include_directories(${name} PUBLIC ${root})
   kvr_set_warnings(${name})
   # Lets the stub drop whatever it does not call.
   target_compile_options(${name} PRIVATE -ffunction-sections -fdata-sections)

@@ -10,9 +10,6 @@ namespace kvr {
 // CR LF and lone CR become LF; a literal backslash-r (the console strings' escape, which the string
 // loader leaves alone) is dropped, since the line feed beside it already ends the line.
 std::string ConsoleText(std::string_view text);
-// Archive names and payload texts cannot drive the terminal: control characters other than line feed
-// and tab (C0, DEL, and C1 as UTF-8) become "?".
-std::string TerminalSafe(std::string_view text);
 // "&Extract" becomes "Extract"; "&&" stays a single "&".
 std::string WithoutMnemonic(std::string_view text);
 

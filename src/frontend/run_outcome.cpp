@@ -1,4 +1,5 @@
-// Result codes to texts; every text comes from the string table and goes through the safe formatter.
+// Result codes to texts (which string comes from the error list); every text comes from the string table
+// and goes through the safe formatter.
 #include "frontend/run_outcome.h"
 
 #include "frontend/text_format.h"
@@ -8,25 +9,33 @@
 namespace kvr {
 namespace {
 
-struct ErrorText {
-  ErrorCode code;
-  int string;
-};
+// The string of the error box for a result, from the error list; kTextGeneric for unlisted codes.
+int ErrorTextFor(ErrorCode result) {
+  switch (result) {
+#define KVR_ERROR_TEXT(name, value, exitStatus, frontEndText, sentence) \
+  case name: return frontEndText;
+    KVR_ERROR_LIST(KVR_ERROR_TEXT)
+#undef KVR_ERROR_TEXT
+    default: return kTextGeneric;
+  }
+}
 
-constexpr ErrorText kErrorTexts[] = {
-    {ERR_CANCELLED, 42}, {ERR_FILE_ACCESS, 36}, {ERR_NO_MEMORY, 38},      {ERR_WRITE, 41},       {ERR_BAD_PASSWORD, 40},
-    {ERR_CRC, 35},       {ERR_BAD_DATA, 39},    {ERR_RESERVED_28082, 37}, {ERR_NOT_ARCHIVE, 37},
-};
+// The error list names its strings by number, below the front end; they must be the ones named here.
+static_assert(kTextCrc == int(StringId::kCrcError) && kTextAccess == int(StringId::kAccessDenied) &&
+              kTextNotArchive == int(StringId::kNotAnArchive) && kTextNoMemory == int(StringId::kNoMemory) &&
+              kTextBadData == int(StringId::kInvalidData) && kTextBadPassword == int(StringId::kPasswordProtected) &&
+              kTextWrite == int(StringId::kDiskFull) && kTextCancelled == int(StringId::kCancelled) &&
+              kTextRunFailed == int(StringId::kRunFailed) && kTextGeneric == int(StringId::kErrorInFile));
 
 }  // namespace
 
 std::string RunErrorText(const FrontEndState& state) {
   const StringTable& s = state.strings;
-  if (state.result == ERR_RUN_FAILED) return FormatText(s[StringId::kRunFailed], {CopyFileName(state.settings.runProgram)});
-  for (const ErrorText& entry : kErrorTexts) {
-    if (entry.code == state.result) return s[entry.string];
-  }
-  return FormatText(s[StringId::kErrorInFile], {uint32_t(state.result), CopyFileName(state.ownPath)});
+  const int text = ErrorTextFor(state.result);
+  const std::string& shown = s[StringId(text)];
+  if (text == kTextRunFailed) return FormatText(shown, {CopyFileName(state.settings.runProgram)});
+  if (text == kTextGeneric) return FormatText(shown, {uint32_t(state.result), CopyFileName(state.ownPath)});
+  return shown;
 }
 
 int ShowRunError(FrontEnd& fe) {

@@ -69,9 +69,8 @@ bool CopyBytes(FileHandle source, FileHandle target, int64_t size, uint8_t* buff
 int ExtractLanguage(FileHandle exe, int64_t offset, int32_t size, uint8_t* buffer, size_t bufferSize,
                     StringTable& strings) {
   TempFileRemover remover;
-  std::string tempPath = MakeUniqueName(TempFolder(), kTempLanguageExtension);
-  if (tempPath.empty()) return kStartupTempFolder;
-  ScopedFile temp(CreateOutputFile(tempPath));
+  std::string tempPath;
+  ScopedFile temp(CreateUniqueFile(TempFolder(), kTempLanguageExtension, tempPath));
   if (!temp.IsOpen()) return kStartupTempFolder;
   remover.Arm(tempPath);
   // A file we cannot restrict is not ours alone (someone else may own it), so it is not trusted.

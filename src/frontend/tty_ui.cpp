@@ -9,6 +9,7 @@
 #include "frontend/console_text.h"
 #include "frontend/progress_bar.h"
 #include "frontend/text_format.h"
+#include "util/terminal_text.h"
 
 namespace kvr {
 namespace {
@@ -90,7 +91,9 @@ int TtyUi::Choose(StringId formatString, const std::string* labels, const int* a
   for (;;) {
     Write(offer + " ");
     std::string line;
-    if (terminal_->ReadLine(line, true) != LineRead::Line) {
+    const LineRead read = terminal_->ReadLine(line, true);
+    if (read == LineRead::TooLong) continue;  // no choice is that long: ask again
+    if (read != LineRead::Line) {
       Write("\n");
       return answers[count - 1];
     }
@@ -192,7 +195,9 @@ int TtyUi::WaitForCommand() {
   for (;;) {
     ShowScreen();
     std::string line;
-    if (terminal_->ReadLine(line, true) != LineRead::Line) {
+    const LineRead read = terminal_->ReadLine(line, true);
+    if (read == LineRead::TooLong) continue;  // no command is that long: show the screen again
+    if (read != LineRead::Line) {
       Write("\n");
       return kCancelButton;
     }

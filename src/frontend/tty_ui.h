@@ -8,6 +8,7 @@
 
 #include "frontend/dialog_model_ui.h"
 #include "frontend/string_table.h"
+#include "platform/interrupt_catcher.h"
 #include "platform/terminal_device.h"
 
 namespace kvr {

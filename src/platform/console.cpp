@@ -1,8 +1,10 @@
 // Standard streams through write(2), so stub code needs no stdio buffering or iostreams.
 #include "platform/console.h"
 
-#include <cerrno>
+#include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace kvr {
 namespace {
@@ -19,9 +21,26 @@ bool WriteAll(int fd, std::string_view text) {
   return true;
 }
 
+int DescriptorOf(StandardStream stream) {
+  switch (stream) {
+    case StandardStream::Input: return STDIN_FILENO;
+    case StandardStream::Output: return STDOUT_FILENO;
+    case StandardStream::Error: return STDERR_FILENO;
+  }
+  return -1;
+}
+
 }  // namespace
 
 bool WriteToStderr(std::string_view text) { return WriteAll(STDERR_FILENO, text); }
 bool WriteToStdout(std::string_view text) { return WriteAll(STDOUT_FILENO, text); }
+
+bool IsTerminal(StandardStream stream) { return ::isatty(DescriptorOf(stream)) != 0; }
+
+size_t TerminalColumns(StandardStream stream) {
+  winsize size{};
+  if (::ioctl(DescriptorOf(stream), TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
 
 }  // namespace kvr

@@ -16,6 +16,9 @@ namespace {
 
 // Largest single transfer handed to the kernel; Linux caps one call near 2 GiB anyway.
 constexpr size_t kMaxTransfer = size_t(1) << 30;
+constexpr mode_t kSharedFileMode = 0666;  // less the umask
+constexpr mode_t kOwnerOnlyMode = 0600;
+constexpr char kNewFileLetter = 'n';
 
 int OpenFlags(char letter) {
   switch (letter) {
@@ -23,6 +26,7 @@ int OpenFlags(char letter) {
     case 'b': return O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW;
     case 'v': return O_WRONLY | O_NOFOLLOW;
     case 'w': return O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+    case 'n': return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
     default: return -1;
   }
 }
@@ -35,7 +39,7 @@ FileHandle OpenFile(const char* path, const char* mode) {
   if (flags < 0) return kInvalidFile;
   int fd;
   do {
-    fd = ::open(path, flags | O_CLOEXEC, 0666);
+    fd = ::open(path, flags | O_CLOEXEC, mode[0] == kNewFileLetter ? kOwnerOnlyMode : kSharedFileMode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return kInvalidFile;
   // A folder opens read-only on Linux but is no file: refuse it here rather than fail on the first read.

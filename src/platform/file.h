@@ -14,10 +14,12 @@ enum class SeekOrigin { Start, Current, End };
 
 // Opens by the first letter of `mode`:
 //   'r' read, must exist;            'b' read+write, created or truncated;
-//   'v' write, must exist;           'w' write, created or truncated.
+//   'v' write, must exist;           'w' write, created or truncated;
+//   'n' write, created new: fails (errno EEXIST) when anything has the name, a link included.
 // Any other letter returns kInvalidFile without touching the file system. Files opened for writing
 // never follow a symbolic link in the last path component. A folder is never opened. New files get
-// mode 0666 less the umask; handles are not inherited by started programs.
+// mode 0666 less the umask, 'n' files 0600 (owner only); handles are not inherited by started
+// programs. On failure errno tells why.
 FileHandle OpenFile(const char* path, const char* mode);
 // True when the handle was open and is now closed.
 bool CloseFile(FileHandle file);

@@ -1,7 +1,10 @@
-// lstat(2) turned into a FileInfo.
+// lstat(2) turned into a FileInfo, and stat(2) into a TargetInfo.
 #include "platform/file_info.h"
 
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/attributes.h"
 
@@ -27,5 +30,17 @@ bool QueryFileInfo(const char* path, FileInfo& info) {
   info.changeTime = ToFileTime(st.st_ctim);
   return true;
 }
+
+int QueryTarget(const char* path, TargetInfo& info) {
+  info = TargetInfo{};
+  if (path == nullptr) return EINVAL;
+  struct stat st;
+  if (::stat(path, &st) != 0) return errno;
+  info.identity = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+  info.isFolder = S_ISDIR(st.st_mode);
+  return 0;
+}
+
+std::string SystemErrorText(int error) { return std::strerror(error); }
 
 }  // namespace kvr

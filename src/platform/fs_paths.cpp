@@ -17,7 +17,7 @@ namespace kvr {
 namespace {
 
 constexpr size_t kMaxStemDigits = 8;
-// Draws of MakeUniqueName before it gives up; only a folder flooded with its names gets this far.
+// Draws of MakeUniqueName and CreateUniqueFile before they give up; only a folder flooded with its names gets this far.
 constexpr int kMaxNameDraws = 100000;
 
 std::string ReadLinkText(const char* link) {
@@ -33,6 +33,31 @@ std::string ReadLinkText(const char* link) {
     text.resize(text.size() * 2);
   }
 }
+
+// The names MakeUniqueName and CreateUniqueFile try: base's folder part + a decimal stem from a
+// generator seeded with the current second + extension. One seed per second keeps the name
+// reproducible within that second; further draws come from the same generator, so a taken name costs
+// one more draw instead of a wait for the clock to move. Always inlined: the stub carries only one of
+// its two users and is kept small.
+class NameDraws {
+ public:
+  [[gnu::always_inline]] explicit NameDraws(std::string_view base)
+      : folder_(CopyFolderPart(base)),
+        generator_(static_cast<std::minstd_rand::result_type>(CurrentUnixSeconds())) {
+    AddSeparator(folder_);
+  }
+  [[gnu::always_inline]] std::string Next(std::string_view extension) {
+    std::string stem = std::to_string(generator_());
+    if (stem.size() > kMaxStemDigits) stem.resize(kMaxStemDigits);
+    std::string candidate = folder_;
+    candidate.append(stem).append(extension);
+    return candidate;
+  }
+
+ private:
+  std::string folder_;
+  std::minstd_rand generator_;
+};
 
 }  // namespace
 
@@ -74,19 +99,28 @@ FileHandle CreateOutputFile(const std::string& path) {
 }
 
 std::string MakeUniqueName(std::string_view base, std::string_view extension) {
-  std::string folder = CopyFolderPart(base);
-  AddSeparator(folder);
-  // One seed per second keeps the name reproducible within that second; further draws come from the
-  // same generator, so a taken name costs one more draw instead of a wait for the clock to move.
-  std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(CurrentUnixSeconds()));
+  NameDraws names(base);
   for (int draw = 0; draw < kMaxNameDraws; ++draw) {
-    std::string stem = std::to_string(generator());
-    if (stem.size() > kMaxStemDigits) stem.resize(kMaxStemDigits);
-    std::string candidate = folder + stem;
-    candidate.append(extension);
+    std::string candidate = names.Next(extension);
     if (!FileExists(candidate.c_str())) return candidate;
   }
   return {};
+}
+
+FileHandle CreateUniqueFile(std::string_view base, std::string_view extension, std::string& path) {
+  path.clear();
+  if (!EnsureFolder(CopyFolderPart(base))) return kInvalidFile;
+  NameDraws names(base);
+  for (int draw = 0; draw < kMaxNameDraws; ++draw) {
+    std::string candidate = names.Next(extension);
+    const FileHandle file = OpenFile(candidate.c_str(), "n");
+    if (file != kInvalidFile) {
+      path.swap(candidate);
+      return file;
+    }
+    if (errno != EEXIST) break;  // only a taken name is worth another draw
+  }
+  return kInvalidFile;
 }
 
 bool IsSameFile(const char* a, const char* b) {

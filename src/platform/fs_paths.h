@@ -28,6 +28,12 @@ FileHandle CreateOutputFile(const std::string& path);
 // second + extension. While a file of that name exists, the next number of the same generator is drawn,
 // so calls within one second give the same first name. Empty when 100000 draws found no free name.
 std::string MakeUniqueName(std::string_view base, std::string_view extension);
+// Creates a new file named like MakeUniqueName does, owner-only (OpenFile mode 'n'): each name is
+// claimed by the exclusive create itself, never by an earlier existence check, so nobody can slip a
+// file or link under it in between. Draws again while a name is taken; the folder part is created
+// first. The handle and the name in `path`, or kInvalidFile (and an empty `path`) on any other
+// failure or when 100000 draws found no free name.
+FileHandle CreateUniqueFile(std::string_view base, std::string_view extension, std::string& path);
 // True when both paths name the same existing file (same device and inode).
 bool IsSameFile(const char* a, const char* b);
 

@@ -6,28 +6,26 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
+
+#include "platform/interrupt_catcher.h"
 
 namespace kvr {
 namespace {
 
-volatile sig_atomic_t gInterrupted = 0;
-struct sigaction gPreviousAction;
-
-void NoteInterrupt(int) { gInterrupted = 1; }
-
-// Turns echo off for its lifetime; the line end still echoes so the screen moves on.
+// Turns echo off for its lifetime; the line end still echoes so the screen moves on. Both switches
+// discard type-ahead (TCSAFLUSH), so text typed before the prompt, which was shown, never becomes
+// part of a password, and nothing typed blind is left over for the next question.
 class EchoOff {
  public:
   explicit EchoOff(int fd) : fd_(fd) {
-    if (::tcgetattr(fd_, &saved_) != 0) return;
+    if (fd_ < 0 || ::tcgetattr(fd_, &saved_) != 0) return;
     termios quiet = saved_;
     quiet.c_lflag &= ~tcflag_t(ECHO);
     quiet.c_lflag |= ECHONL;
-    active_ = ::tcsetattr(fd_, TCSANOW, &quiet) == 0;
+    active_ = ::tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
   }
   ~EchoOff() {
-    if (active_) ::tcsetattr(fd_, TCSANOW, &saved_);
+    if (active_) ::tcsetattr(fd_, TCSAFLUSH, &saved_);
   }
   EchoOff(const EchoOff&) = delete;
   EchoOff& operator=(const EchoOff&) = delete;
@@ -58,41 +56,33 @@ bool TerminalDevice::Write(std::string_view text) {
   return fd_ >= 0;
 }
 
-LineRead TerminalDevice::ReadLine(std::string& line, bool echo) {
+LineRead TerminalDevice::ReadLine(std::string& line, bool echo, size_t maxBytes) {
   line.clear();
   if (fd_ < 0) return LineRead::EndOfInput;
-  if (gInterrupted) return LineRead::Interrupted;
+  if (InterruptCatcher::Interrupted()) return LineRead::Interrupted;
+  line.reserve(maxBytes);
   EchoOff quiet(echo ? -1 : fd_);
+  bool tooLong = false;
   for (;;) {
     char c;
     ssize_t n = ::read(fd_, &c, 1);
     if (n < 0 && errno == EINTR) {
-      if (gInterrupted) return LineRead::Interrupted;
+      if (InterruptCatcher::Interrupted()) return LineRead::Interrupted;
       continue;
     }
-    if (n <= 0) return line.empty() ? LineRead::EndOfInput : LineRead::Line;
+    if (n <= 0) {
+      if (line.empty() && !tooLong) return LineRead::EndOfInput;
+      break;
+    }
     if (c == '\n') break;
-    if (line.size() < kMaxLineBytes) line.push_back(c);
+    if (line.size() < maxBytes)
+      line.push_back(c);
+    else
+      tooLong = true;
   }
+  if (tooLong) return LineRead::TooLong;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return LineRead::Line;
-}
-
-InterruptCatcher::InterruptCatcher() {
-  gInterrupted = 0;
-  struct sigaction action {};
-  action.sa_handler = NoteInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a waiting read must return
-  ::sigaction(SIGINT, &action, &gPreviousAction);
-}
-
-InterruptCatcher::~InterruptCatcher() { ::sigaction(SIGINT, &gPreviousAction, nullptr); }
-
-bool InterruptCatcher::TakeInterrupt() {
-  if (!gInterrupted) return false;
-  gInterrupted = 0;
-  return true;
 }
 
 }  // namespace kvr

@@ -1,13 +1,14 @@
-// The controlling terminal (/dev/tty) for a text user interface: writing, reading a line with or
-// without echo, and Ctrl-C caught as a request instead of ending the process.
+// The controlling terminal (/dev/tty) for a text user interface: writing, and reading a line with or
+// without echo. A stop request (see platform/interrupt_catcher.h) makes a waiting read return.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace kvr {
 
-enum class LineRead { Line, EndOfInput, Interrupted };
+enum class LineRead { Line, TooLong, EndOfInput, Interrupted };
 
 class TerminalDevice {
  public:
@@ -19,29 +20,20 @@ class TerminalDevice {
 
   // False when the process has no controlling terminal.
   bool IsOpen() const { return fd_ >= 0; }
+  // Writes the whole text (resuming after signals); false on failure.
   bool Write(std::string_view text);
-  // One line without its line end, at most kMaxLineBytes (the rest of a longer line is dropped).
-  // With `echo` false the typed characters are not shown (passwords); the echo comes back on every path.
-  // A Ctrl-C while waiting gives Interrupted when an InterruptCatcher is installed.
-  LineRead ReadLine(std::string& line, bool echo);
+  // One line without its line end (a carriage return before the line feed is dropped as well). A line
+  // longer than `maxBytes` is read to its end and gives TooLong, with its first `maxBytes` bytes in
+  // `line`: nothing is cut silently. The buffer is reserved before the first byte arrives, so a
+  // password is never copied by a reallocation; the caller clears it. With `echo` false the typed
+  // characters are not shown and type-ahead is discarded; the echo comes back on every path.
+  // A pending stop request gives Interrupted.
+  LineRead ReadLine(std::string& line, bool echo, size_t maxBytes = kMaxLineBytes);
 
   static constexpr size_t kMaxLineBytes = 4096;
 
  private:
   int fd_ = -1;
-};
-
-// While one exists, Ctrl-C (SIGINT) only sets a flag and makes a waiting read return; the previous
-// handling comes back when it is destroyed.
-class InterruptCatcher {
- public:
-  InterruptCatcher();
-  ~InterruptCatcher();
-  InterruptCatcher(const InterruptCatcher&) = delete;
-  InterruptCatcher& operator=(const InterruptCatcher&) = delete;
-
-  // True once for every Ctrl-C since the last call.
-  static bool TakeInterrupt();
 };
 
 }  // namespace kvr

@@ -17,6 +17,7 @@
 #include "frontend_fixture.h"
 #include "sfx_fixture.h"
 #include "util/exit_code.h"
+#include "util/terminal_text.h"
 
 namespace kvr {
 namespace {

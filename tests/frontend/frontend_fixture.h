@@ -1,9 +1,9 @@
-// Helpers for the front-end tests: a fresh folder per test, a scoped TMPDIR, and writers for payload
-// files (padding, header, language text, settings record) and language texts.
+// Helpers for the front-end tests: the temporary-folder fixture and scoped environment of
+// tests/support, and writers for payload files (padding, header, language text, settings record) and
+// language texts.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -12,24 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "support/folder_test.h"
+#include "support/scoped_env.h"
+
 namespace kvr::test {
-
-// A folder made with mkdtemp for one test and removed with everything in it afterwards.
-class FolderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = "/tmp/kvr-frontend-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  std::string At(const std::string& name) const { return root_ + "/" + name; }
-
-  std::string root_;
-};
 
 inline void WriteFile(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -40,28 +26,6 @@ inline void WriteFile(const std::string& path, std::string_view bytes) {
 inline bool FolderIsEmpty(const std::string& path) {
   return std::filesystem::is_directory(path) && std::filesystem::is_empty(path);
 }
-
-// Sets an environment variable until the end of the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // Little-endian record writer for headers and settings records.
 class ByteWriter {

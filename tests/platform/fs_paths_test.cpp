@@ -141,6 +141,38 @@ TEST_F(FsPathsTest, UniqueNamesRepeatWithinASecondAndAvoidFiles) {
   }
 }
 
+TEST_F(FsPathsTest, UniqueFilesAreClaimedByTheCreateItself) {
+  // A link planted at the name the generator draws first is neither followed nor reused: the file
+  // goes to the next free name, owner-only, and the link's target is never made.
+  ASSERT_EQ(mkdir(At("elsewhere").c_str(), 0755), 0);
+  const std::string base = At("made/later/");
+  std::string planted;
+  std::string path;
+  ScopedFile file;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int64_t before = CurrentUnixSeconds();
+    ASSERT_TRUE(EnsureFolder(base));
+    planted = MakeUniqueName(base, ".tmp");
+    ASSERT_EQ(symlink(At("elsewhere/target").c_str(), planted.c_str()), 0);
+    file.Reset(CreateUniqueFile(base, ".tmp", path));
+    if (CurrentUnixSeconds() == before) break;
+    file.Reset();
+    unlink(planted.c_str());
+    if (!path.empty()) unlink(path.c_str());
+  }
+  ASSERT_TRUE(file.IsOpen());
+  EXPECT_NE(path, planted);
+  EXPECT_EQ(path.compare(0, base.size(), base), 0);
+  EXPECT_EQ(ModeOf(path), 0600u);
+  EXPECT_FALSE(PathExists(At("elsewhere/target")));
+  EXPECT_EQ(WriteBytes("x", 1, file.Get()), 1);
+
+  // The folder part is made when missing; when it cannot be, nothing is returned.
+  WriteText(At("plainfile"), "");
+  EXPECT_EQ(CreateUniqueFile(At("plainfile/sub/"), ".tmp", path), kInvalidFile);
+  EXPECT_TRUE(path.empty());
+}
+
 TEST_F(FsPathsTest, SameFile) {
   WriteText(At("one"), "x");
   WriteText(At("two"), "x");

@@ -1,35 +1,24 @@
-// Shared helpers for the platform tests: a fresh temporary folder per test, and scoped changes to
-// environment variables and the umask that are undone when the test ends.
+// Shared helpers for the platform tests: the temporary-folder fixture and scoped environment of
+// tests/support, text files in the folder, and a scoped umask that is undone when the test ends.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
-#include <filesystem>
-#include <optional>
+#include <cstdio>
 #include <string>
+
+#include "support/folder_test.h"
+#include "support/scoped_env.h"
 
 namespace kvr::test {
 
-// A folder made with mkdtemp for one test and removed with everything in it afterwards.
-class TempFolderTest : public ::testing::Test {
+// The shared temporary-folder fixture, with the plain-stdio text helpers the platform tests use.
+class TempFolderTest : public FolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kvr-platform-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  // Path of `name` inside the folder.
-  std::string At(const std::string& name) const { return root_ + "/" + name; }
   void WriteText(const std::string& path, const std::string& text) const;
+  // The file's content, or "<missing>" when it cannot be opened.
   std::string ReadText(const std::string& path) const;
-
-  std::string root_;
 };
 
 inline void TempFolderTest::WriteText(const std::string& path, const std::string& text) const {
@@ -49,29 +38,6 @@ inline std::string TempFolderTest::ReadText(const std::string& path) const {
   fclose(f);
   return text;
 }
-
-// Sets (or, with nullopt, unsets) an environment variable until the end of the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    Apply(value);
-  }
-  ~ScopedEnv() { Apply(old_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  void Apply(const std::optional<std::string>& value) {
-    if (value) {
-      setenv(name_, value->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class ScopedUmask {
  public:

@@ -1,4 +1,6 @@
-// A fresh temporary folder per test, removed with everything in it afterwards.
+// A fresh temporary folder per test, removed with everything in it afterwards (read-only files
+// included), and whole-file helpers. The one temporary-folder helper of the tests; see also
+// support/folder_test.h for the fixture form.
 #pragma once
 
 #include <filesystem>
@@ -13,11 +15,14 @@ namespace kvr::test {
 
 class TempDir {
  public:
+  // Path() is empty when the folder could not be made.
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kvr-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "kvr-test-XXXXXX").string();
+    if (!ec && ::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~TempDir() {
+    if (path_.empty()) return;
     std::error_code ec;
     // Read-only files inside must not stop the clean-up.
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);

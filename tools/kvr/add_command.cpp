@@ -83,7 +83,7 @@ int RunAdd(const AddRequest& request) {
   const SourceScan scan = CollectSources(request.paths, ArchiveFiles(request.archive));
   if (!ReportScan(scan)) return ExitCodeFor(ERR_FILE_ACCESS);
 
-  InstallInterruptHandler();
+  const InterruptScope interrupts;
   ArchiveWriter writer;
   if (writer.Create(request.archive, OptionsFor(request)) != ERR_NONE)
     return Abandon(writer, writer.Error(), Printable(writer.ErrorText()));

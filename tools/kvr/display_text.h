@@ -11,8 +11,8 @@
 
 namespace kvr::tool {
 
-// Control characters (C0, DEL and the UTF-8 encoded C1 range) become '?'; with `keepLines`, line
-// feeds and tabs stay (for comments).
+// TerminalSafe (util/terminal_text.h) for the tool's one-line output: line feeds and tabs become '?'
+// as well unless `keepLines` (for comments).
 std::string Printable(std::string_view text, bool keepLines = false);
 // A stored name ('\' separators) as the user writes it ('/' separators), printable.
 std::string DisplayName(std::string_view storedName);

@@ -95,7 +95,7 @@ int RunEngineJob(EngineRequest& request) {
     }
   } wipe{request};
   CheckRequest(request);
-  InstallInterruptHandler();
+  const InterruptScope interrupts;
 
   auto engine = std::make_unique<ArchiveEngine>();
   ArchiveCloser closer(*engine);

@@ -1,21 +1,19 @@
 // Archive opening and result messages shared by `l`, `t` and `x`.
 #include "kvr/engine_open.h"
 
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 
-#include <sys/stat.h>
-
 #include "kvr/display_text.h"
+#include "platform/file_info.h"
 #include "util/exit_code.h"
 
 namespace kvr::tool {
 
 int OpenArchiveForJob(ArchiveEngine& engine, const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
-    const char* why = S_ISDIR(st.st_mode) ? "is a folder" : std::strerror(errno);
+  TargetInfo target;
+  const int error = QueryTarget(path.c_str(), target);
+  if (error != 0 || target.isFolder) {
+    const std::string why = target.isFolder ? "is a folder" : SystemErrorText(error);
     std::cerr << "kvr: cannot open archive '" << Printable(path) << "': " << why << "\n";
     return ExitCodeFor(ERR_FILE_ACCESS);
   }

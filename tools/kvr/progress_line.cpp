@@ -5,18 +5,19 @@
 #include <algorithm>
 #include <iostream>
 
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include "platform/console.h"
 
 namespace kvr::tool {
 namespace {
 
 constexpr int kBarWidth = 24;
 
+// Assumed when the terminal does not tell its width.
+constexpr size_t kDefaultWidth = 80;
+
 size_t TerminalWidth() {
-  winsize size{};
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return 80;
+  const size_t columns = TerminalColumns(StandardStream::Error);
+  return columns > 0 ? columns : kDefaultWidth;
 }
 
 // Cuts a UTF-8 text to at most `width` characters.
@@ -31,7 +32,7 @@ std::string CutToWidth(std::string_view text, size_t width) {
 
 }  // namespace
 
-ProgressLine::ProgressLine() : enabled_(::isatty(STDERR_FILENO) != 0) {}
+ProgressLine::ProgressLine() : enabled_(IsTerminal(StandardStream::Error)) {}
 
 void ProgressLine::AddTotal(uint64_t bytes) { total_ += bytes; }
 

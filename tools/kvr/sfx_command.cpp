@@ -241,7 +241,7 @@ int Build(const SfxRequest& request) {
                                               std::to_string(kMainHeaderSearchWindow) + " bytes");
   }
 
-  InstallInterruptHandler();
+  const InterruptScope interrupts;
   OutputGuard guard(request.output);
   if (request.archive.empty()) {
     WriteFromSources(request, scan.items, stub, payload);

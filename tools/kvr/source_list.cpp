@@ -9,21 +9,18 @@
 #include <system_error>
 #include <utility>
 
-#include <sys/stat.h>
-
 #include "kvr/display_text.h"
+#include "platform/file_info.h"
 
 namespace kvr::tool {
 namespace {
 
 namespace fs = std::filesystem;
 
-using FileIdentity = std::pair<dev_t, ino_t>;
-
 bool IdentityOf(const std::string& path, FileIdentity& identity) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
-  identity = {st.st_dev, st.st_ino};
+  TargetInfo target;
+  if (QueryTarget(path.c_str(), target) != 0) return false;
+  identity = target.identity;
   return true;
 }
 

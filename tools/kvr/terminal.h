@@ -7,29 +7,25 @@
 #include <string>
 #include <string_view>
 
+#include "platform/terminal_device.h"
+
 namespace kvr::tool {
 
 class Terminal {
  public:
   Terminal();
-  ~Terminal();
-  Terminal(const Terminal&) = delete;
-  Terminal& operator=(const Terminal&) = delete;
 
-  bool Present() const { return fd_ >= 0; }
+  bool Present() const { return present_; }
   // The line typed after `prompt`, without its end of line; nothing without a terminal, at the end of
-  // input or after Ctrl-C.
+  // input, after Ctrl-C or for a line too long to be an answer.
   std::optional<std::string> AskLine(std::string_view prompt);
   // Reads a line with echo off into `secret` (replacing its content; it is reserved first so the text
-  // is never copied into a second buffer). False when nothing could be read.
+  // is never copied into a second buffer). False when nothing could be read or it was too long.
   bool AskSecret(std::string_view prompt, std::string& secret);
 
  private:
-  bool Write(std::string_view text);
-  // Reads up to the end of the line; bytes beyond `capacity` are dropped (and `overflow` set).
-  bool ReadLine(char* buffer, size_t capacity, size_t& length, bool& overflow);
-
-  int fd_ = -1;
+  TerminalDevice device_;
+  bool present_ = false;
 };
 
 }  // namespace kvr::tool

@@ -1,0 +1,42 @@
+// Signal handling for stop requests: a flag set from the handler, read between steps and by reads
+// that the signal made return early.
+#include "platform/interrupt_catcher.h"
+
+#include <csignal>
+
+namespace kvr {
+namespace {
+
+constexpr int kCaughtSignals[] = {SIGINT, SIGTERM};
+constexpr size_t kSignalCount = sizeof kCaughtSignals / sizeof kCaughtSignals[0];
+
+volatile std::sig_atomic_t gInterrupted = 0;
+struct sigaction gPreviousActions[kSignalCount];
+
+void NoteInterrupt(int) { gInterrupted = 1; }
+
+}  // namespace
+
+InterruptCatcher::InterruptCatcher(RepeatedInterrupt repeated) {
+  gInterrupted = 0;
+  struct sigaction action {};
+  action.sa_handler = NoteInterrupt;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a read waiting for the user must return so it can answer cancel.
+  action.sa_flags = repeated == RepeatedInterrupt::EndsProcess ? SA_RESETHAND : 0;
+  for (size_t i = 0; i < kSignalCount; ++i) ::sigaction(kCaughtSignals[i], &action, &gPreviousActions[i]);
+}
+
+InterruptCatcher::~InterruptCatcher() {
+  for (size_t i = 0; i < kSignalCount; ++i) ::sigaction(kCaughtSignals[i], &gPreviousActions[i], nullptr);
+}
+
+bool InterruptCatcher::Interrupted() { return gInterrupted != 0; }
+
+bool InterruptCatcher::TakeInterrupt() {
+  if (!gInterrupted) return false;
+  gInterrupted = 0;
+  return true;
+}
+
+}  // namespace kvr
