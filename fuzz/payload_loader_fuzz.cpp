@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "frontend/payload_header.h"
-#include "frontend/sfx_settings.h"
+#include "format/payload_header.h"
+#include "format/settings_record.h"
 #include "frontend/string_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

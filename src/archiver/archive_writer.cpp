@@ -7,18 +7,16 @@
 #include <new>
 
 #include "archiver/entry_text.h"
+#include "format/methods.h"
 #include "platform/file_time.h"
 #include "platform/fs_paths.h"
 #include "util/crc32.h"
 
 namespace kvr {
 
-using namespace wire;
-
 namespace {
 
 constexpr size_t kCopyChunk = 64 * 1024;
-constexpr uint8_t kMaxDictionaryCode = 15;
 
 // Reads exactly `size` bytes, or fails.
 bool ReadExactly(FileHandle file, void* buffer, size_t size) {
@@ -67,8 +65,8 @@ ErrorCode ArchiveWriter::Start(const std::string& path, FileHandle attached, con
   VolumeSettings settings;
   settings.volumeSize = options.volumeSize;
   settings.mainFlags = options.extraMainFlags;
-  if (options.solid) settings.mainFlags |= kMainBitSolid;
-  if (options.signer != nullptr) settings.mainFlags |= kMainBitSigned;
+  if (options.solid) settings.mainFlags |= main_flag::kSolid;
+  if (options.signer != nullptr) settings.mainFlags |= main_flag::kSigned;
   settings.headerEncryptor = options.headerEncryptor;
   if (options.comment && BuildComment(*options.comment, settings.comment) != ERR_NONE) return status_.code;
   state_ = State::Open;
@@ -102,11 +100,11 @@ ErrorCode ArchiveWriter::BuildComment(const CommentText& comment, std::vector<ui
 ErrorCode ArchiveWriter::BuildTail(const EntryMetadata& info, const EntryWriteOptions& options,
                                    uint16_t& flags, std::vector<std::vector<uint8_t>>& tail) {
   if (options_.fileTimes && info.hasFileTimes) {
-    flags |= kFileBitExtraFollows;
+    flags |= file_flag::kExtraFollows;
     tail.push_back(BuildTimesExtraBlock(info.creation, info.access, info.write, false));
   }
   if (options.comment) {
-    flags |= kFileBitComment;
+    flags |= file_flag::kComment;
     tail.emplace_back();
     if (BuildComment(*options.comment, tail.back()) != ERR_NONE) return status_.code;
   }
@@ -122,9 +120,9 @@ ErrorCode ArchiveWriter::PrepareFile(std::string_view name, const EntryMetadata&
   }
   StoredName stored = MakeStoredName(name, options_.oemNames);
   nameBytes_ = std::move(stored.bytes);
-  uint16_t flags = uint16_t(options.dictionaryCode << kFileDictionaryShift);
-  if (stored.oem) flags |= kFileBitOemName;
-  if (options_.solid && filesWritten_ > 0) flags |= kFileBitSolid;
+  uint16_t flags = uint16_t(options.dictionaryCode << file_flag::kDictionaryShift);
+  if (stored.oem) flags |= file_flag::kOemName;
+  if (options_.solid && filesWritten_ > 0) flags |= file_flag::kSolid;
   if (options.encryptor != nullptr) flags |= options.encryptor->HeaderFlags();
   if (BuildTail(info, options, flags, tail) != ERR_NONE) return status_.code;
   fields.flags = flags;
@@ -141,7 +139,7 @@ ErrorCode ArchiveWriter::PrepareFile(std::string_view name, const EntryMetadata&
 
 ErrorCode ArchiveWriter::Pack(const EntryWriteOptions& options, std::span<const uint8_t> data,
                               std::vector<uint8_t>& packed) {
-  if (options.method == 0) {
+  if (options.method == method::kStored) {
     packed.assign(data.begin(), data.end());
   } else {
     MethodEncoder* encoder = encoders_[options.method];
@@ -170,7 +168,7 @@ ErrorCode ArchiveWriter::AddData(std::span<const uint8_t> data, std::string_view
   fields.unpackedSize = data.size();
   PackedSource source;
   std::vector<uint8_t> packed;
-  if (options.method == 0 && options.encryptor == nullptr) {
+  if (options.method == method::kStored && options.encryptor == nullptr) {
     source.memory = data.data();
     fields.packedSize = data.size();
   } else {
@@ -180,7 +178,7 @@ ErrorCode ArchiveWriter::AddData(std::span<const uint8_t> data, std::string_view
     if (StoresInstead(options, data.size(), packed.size())) {
       // Packing did not pay: the entry is stored, which also reads back fastest.
       EntryWriteOptions stored = options;
-      stored.method = 0;
+      stored.method = method::kStored;
       stored.dictionaryCode = 0;
       stored.filterHeader = 0;
       tail.clear();
@@ -195,8 +193,8 @@ ErrorCode ArchiveWriter::AddData(std::span<const uint8_t> data, std::string_view
 
 bool ArchiveWriter::StoresInstead(const EntryWriteOptions& options, uint64_t size, uint64_t packedSize) const {
   // In a solid archive the next entry continues from this one's packed stream, so it must stay packed.
-  return options_.storeIncompressible && !options_.solid && options.method != 0 && options.encryptor == nullptr &&
-         packedSize >= size;
+  return options_.storeIncompressible && !options_.solid && options.method != method::kStored &&
+         options.encryptor == nullptr && packedSize >= size;
 }
 
 ErrorCode ArchiveWriter::AddFile(const std::string& path, std::string_view name,
@@ -210,7 +208,7 @@ ErrorCode ArchiveWriter::AddFile(const std::string& path, std::string_view name,
   const int64_t size = file.IsOpen() ? FileSize(file.Get()) : -1;
   if (size < 0 || !ReadEntryMetadata(path.c_str(), info))
     return status_.Fail(ERR_FILE_ACCESS, "cannot read " + path);
-  if (options.method == 0 && options.encryptor == nullptr) {
+  if (options.method == method::kStored && options.encryptor == nullptr) {
     return StoreFileStreaming(path, file.Get(), uint64_t(size), name, info, options);
   }
   std::vector<uint8_t> data;
@@ -257,7 +255,7 @@ ErrorCode ArchiveWriter::WriteFileEntry(FileHeaderFields fields,
   if (BuiltFileHeaderSize(fields) > kMaxBlockSize)
     return status_.Fail(ERR_BAD_PARAMETER, "entry name too long");
   const uint16_t continuedFlags =
-      uint16_t((fields.flags | kFileBitContinued) & ~(kFileBitExtraFollows | kFileBitComment));
+      uint16_t((fields.flags | file_flag::kContinued) & ~(file_flag::kExtraFollows | file_flag::kComment));
   uint64_t remaining = fields.packedSize;
   for (bool first = true;;) {
     FileHeaderFields part = fields;
@@ -274,7 +272,7 @@ ErrorCode ArchiveWriter::WriteFileEntry(FileHeaderFields fields,
         continue;  // the entry starts in the next volume with its data
       }
     }
-    if (part.packedSize < remaining) part.flags |= kFileBitContinues;
+    if (part.packedSize < remaining) part.flags |= file_flag::kContinues;
     std::vector<uint8_t> header;
     BuildFileHeader(part, header);
     if (volumes_.WriteBlock(std::move(header)) != ERR_NONE) return status_.code;
@@ -313,7 +311,7 @@ ErrorCode ArchiveWriter::AddDirectory(std::string_view name, const EntryMetadata
                                       const EntryWriteOptions& options) {
   if (CheckOpen() != ERR_NONE) return status_.code;
   const StoredName stored = MakeStoredName(name, options_.oemNames);
-  uint16_t flags = stored.oem ? kFileBitOemName : 0;
+  uint16_t flags = stored.oem ? file_flag::kOemName : 0;
   std::vector<std::vector<uint8_t>> tail;
   if (BuildTail(info, options, flags, tail) != ERR_NONE) return status_.code;
   std::vector<uint8_t> header;

@@ -47,7 +47,7 @@ struct WriterOptions {
   // Stores an entry (method 0) whose packed form would not be smaller; never in solid archives, whose
   // entries continue one packed stream.
   bool storeIncompressible = false;
-  uint16_t extraMainFlags = 0;  // added to every main header as given (e.g. wire::kMainBitKind4Marker)
+  uint16_t extraMainFlags = 0;  // added to every main header as given (e.g. main_flag::kEncryptionKind4)
   std::optional<CommentText> comment{};        // archive comment behind the first main header
   HeaderEncryptor* headerEncryptor = nullptr;  // encrypts every block after the main header
   ArchiveSigner* signer = nullptr;             // appends a signature block at Finish
@@ -74,8 +74,8 @@ struct EntryWriteOptions {
   uint8_t dictionaryCode = 0;  // 0..15, stored in flag bits 8-11
   uint8_t filterHeader = 0;
   bool force64BitSizes = false;  // the 64-bit size layout even when the sizes fit 32 bits
-  uint8_t creatorByte = wire::kFormatVersion;
-  uint8_t versionNeeded = wire::kFormatVersion;
+  uint8_t creatorByte = kFormatVersion;
+  uint8_t versionNeeded = kFormatVersion;
   EntryEncryptor* encryptor = nullptr;
   std::optional<CommentText> comment{};  // also used by directories
 };

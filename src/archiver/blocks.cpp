@@ -4,18 +4,10 @@
 
 #include <limits>
 
+#include "format/little_endian.h"
+
 namespace kvr {
 namespace {
-
-using namespace wire;
-
-constexpr std::string_view kMagic = "-kvr-";
-constexpr uint8_t kMainHeaderMarker = 0x0B;
-constexpr size_t kFileHeaderNarrowNameOffset = 35;
-constexpr size_t kFileHeaderWideNameOffset = 43;
-constexpr size_t kDirectoryNameOffset = 13;
-constexpr size_t kExtraPayloadOffset = 11;
-constexpr size_t kTagSize = 4;
 
 // Appends little-endian fields behind a seven-byte prefix whose CRC and size are filled by Finish.
 class BlockBytes {
@@ -27,18 +19,9 @@ class BlockBytes {
     Put16(0);
   }
   void Put8(uint8_t value) { bytes_.push_back(value); }
-  void Put16(uint16_t value) {
-    Put8(uint8_t(value));
-    Put8(uint8_t(value >> 8));
-  }
-  void Put32(uint32_t value) {
-    Put16(uint16_t(value));
-    Put16(uint16_t(value >> 16));
-  }
-  void Put64(uint64_t value) {
-    Put32(uint32_t(value));
-    Put32(uint32_t(value >> 32));
-  }
+  void Put16(uint16_t value) { PutLe(value, StoreLe16); }
+  void Put32(uint32_t value) { PutLe(value, StoreLe32); }
+  void Put64(uint64_t value) { PutLe(value, StoreLe64); }
   void PutBytes(const void* data, size_t size) {
     const auto* p = static_cast<const uint8_t*>(data);
     bytes_.insert(bytes_.end(), p, p + size);
@@ -47,49 +30,54 @@ class BlockBytes {
 
   // The caller has checked that the block fits the 16-bit size field.
   std::vector<uint8_t> Finish() {
-    const size_t size = bytes_.size();
-    bytes_[5] = uint8_t(size);
-    bytes_[6] = uint8_t(size >> 8);
+    StoreLe16(bytes_.data() + kSizeOffset, uint16_t(bytes_.size()));
     SealHeaderCrc(bytes_);
     return std::move(bytes_);
   }
 
  private:
+  static constexpr size_t kSizeOffset = 5;
+
+  template <typename T>
+  void PutLe(T value, void (*store)(uint8_t*, T)) {
+    uint8_t bytes[sizeof(T)];
+    store(bytes, value);
+    PutBytes(bytes, sizeof bytes);
+  }
+
   std::vector<uint8_t> bytes_;
 };
 
 }  // namespace
 
 void SealHeaderCrc(std::vector<uint8_t>& block) {
-  if (block.size() < kBlockPrefixSize) return;
-  const uint32_t crc = UpdateCrc32(kCrcPreset, block.data() + 2, block.size() - 2);
-  block[0] = uint8_t(crc);
-  block[1] = uint8_t(crc >> 8);
+  if (block.size() < kBlockHeaderSize) return;
+  StoreLe16(block.data(), BlockCrc(block.data(), block.size()));
 }
 
 std::vector<uint8_t> BuildMainHeader(uint16_t flags) {
-  BlockBytes block(kTypeByteMain, flags);
-  block.PutBytes(kMagic.data(), kMagic.size());
+  BlockBytes block(block::kMain, flags);
+  block.PutBytes(kMainMagic, sizeof kMainMagic);
   block.Put8(kMainHeaderMarker);
-  block.PutZeros(kMainHeaderSize - kBlockPrefixSize - kMagic.size() - 1);
+  block.PutZeros(kMainHeaderSize - kMainMagicOffset - sizeof kMainMagic - 1);
   return block.Finish();
 }
 
 bool UsesWideSizes(const FileHeaderFields& fields) {
   constexpr uint64_t kNarrowMax = std::numeric_limits<uint32_t>::max();
-  return fields.force64BitSizes || (fields.flags & kFileBitWideSizes) != 0 ||
+  return fields.force64BitSizes || (fields.flags & file_flag::kLargeSizes) != 0 ||
          fields.packedSize > kNarrowMax || fields.unpackedSize > kNarrowMax;
 }
 
 size_t BuiltFileHeaderSize(const FileHeaderFields& fields) {
-  return (UsesWideSizes(fields) ? kFileHeaderWideNameOffset : kFileHeaderNarrowNameOffset) +
+  return (UsesWideSizes(fields) ? file_offset::kName64 : file_offset::kName32) +
          fields.name.size();
 }
 
 bool BuildFileHeader(const FileHeaderFields& fields, std::vector<uint8_t>& out) {
   if (BuiltFileHeaderSize(fields) > kMaxBlockSize) return false;
   const bool wide = UsesWideSizes(fields);
-  BlockBytes block(kTypeByteFile, uint16_t(fields.flags | (wide ? kFileBitWideSizes : 0)));
+  BlockBytes block(block::kFile, uint16_t(fields.flags | (wide ? file_flag::kLargeSizes : 0)));
   block.Put8(fields.filterHeader);
   block.PutZeros(2);
   block.Put8(fields.creatorByte);
@@ -112,8 +100,8 @@ bool BuildFileHeader(const FileHeaderFields& fields, std::vector<uint8_t>& out) 
 
 bool BuildDirectoryHeader(uint16_t flags, uint32_t attributes, std::string_view name,
                           std::vector<uint8_t>& out) {
-  if (kDirectoryNameOffset + name.size() > kMaxBlockSize) return false;
-  BlockBytes block(kTypeByteDirectory, flags);
+  if (dir_offset::kName + name.size() > kMaxBlockSize) return false;
+  BlockBytes block(block::kDirectory, flags);
   block.Put32(attributes);
   block.Put16(uint16_t(name.size()));
   block.PutBytes(name.data(), name.size());
@@ -124,10 +112,10 @@ bool BuildDirectoryHeader(uint16_t flags, uint32_t attributes, std::string_view 
 bool BuildCommentBlock(std::string_view text, CommentTextKind kind, std::vector<uint8_t>& out) {
   if (text.size() > kMaxCommentTextBytes) return false;
   uint16_t flags = 0;
-  if (kind == CommentTextKind::Oem) flags = kCommentBitOem;
-  if (kind == CommentTextKind::Utf16Le) flags = kCommentBitUtf16;
-  BlockBytes block(kTypeByteComment, flags);
-  block.PutZeros(kCommentTextOffset - kBlockPrefixSize);
+  if (kind == CommentTextKind::Oem) flags = file_flag::kOemName;
+  if (kind == CommentTextKind::Utf16Le) flags = file_flag::kUtf16Comment;
+  BlockBytes block(block::kComment, flags);
+  block.PutZeros(kEmptyCommentBlockSize - kBlockHeaderSize);
   block.PutBytes(text.data(), text.size());
   out = block.Finish();
   return true;
@@ -135,8 +123,8 @@ bool BuildCommentBlock(std::string_view text, CommentTextKind kind, std::vector<
 
 bool BuildExtraBlock(std::string_view tag, std::span<const uint8_t> payload, bool chained,
                      std::vector<uint8_t>& out) {
-  if (tag.size() != kTagSize || kExtraPayloadOffset + payload.size() > kMaxBlockSize) return false;
-  BlockBytes block(kTypeByteExtra, chained ? kExtraBitChained : 0);
+  if (tag.size() != kExtraTagSize || kExtraPayloadOffset + payload.size() > kMaxBlockSize) return false;
+  BlockBytes block(block::kExtra, chained ? file_flag::kExtraFollows : 0);
   block.PutBytes(tag.data(), tag.size());
   block.PutBytes(payload.data(), payload.size());
   out = block.Finish();
@@ -144,8 +132,8 @@ bool BuildExtraBlock(std::string_view tag, std::span<const uint8_t> payload, boo
 }
 
 std::vector<uint8_t> BuildTimesExtraBlock(FileTime creation, FileTime access, FileTime write, bool chained) {
-  BlockBytes block(kTypeByteExtra, chained ? kExtraBitChained : 0);
-  block.PutBytes("PHKV", kTagSize);
+  BlockBytes block(block::kExtra, chained ? file_flag::kExtraFollows : 0);
+  block.PutBytes(kTimesExtraTag, kExtraTagSize);
   block.Put64(creation);
   block.Put64(access);
   block.Put64(write);
@@ -153,8 +141,8 @@ std::vector<uint8_t> BuildTimesExtraBlock(FileTime creation, FileTime access, Fi
 }
 
 std::vector<uint8_t> BuildRecoveryBlock(uint32_t recoveryValue, uint64_t blockCount, uint64_t sectorCount) {
-  BlockBytes block(kTypeByteRecovery, 0);
-  block.PutZeros(12 - kBlockPrefixSize);
+  BlockBytes block(block::kRecovery, 0);
+  block.PutZeros(recovery_offset::kValue - kBlockHeaderSize);
   block.Put32(recoveryValue);
   block.Put64(blockCount);
   block.Put64(sectorCount);
@@ -163,20 +151,20 @@ std::vector<uint8_t> BuildRecoveryBlock(uint32_t recoveryValue, uint64_t blockCo
 
 bool ComputeRecoveryArea(uint64_t blockCount, uint64_t sectorCount, uint64_t& size) {
   constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
-  if (sectorCount > kMax / 512 || blockCount > kMax / 2) return false;
-  const uint64_t sectors = sectorCount * 512;
-  const uint64_t blocks = blockCount * 2;
+  if (sectorCount > kMax / kRecoverySectorBytes || blockCount > kMax / kRecoveryBytesPerBlock) return false;
+  const uint64_t sectors = sectorCount * kRecoverySectorBytes;
+  const uint64_t blocks = blockCount * kRecoveryBytesPerBlock;
   if (sectors > kMax - blocks) return false;
   size = sectors + blocks;
   return true;
 }
 
-std::vector<uint8_t> BuildEndBlock() { return BlockBytes(kTypeByteEnd, 0).Finish(); }
+std::vector<uint8_t> BuildEndBlock() { return BlockBytes(block::kEnd, 0).Finish(); }
 
 std::vector<uint8_t> BuildSignatureBlock(uint16_t hashKind,
                                          const std::array<uint8_t, kCertificateSize>& certificate,
                                          const std::array<uint8_t, kSignatureSize>& signature) {
-  BlockBytes block(kTypeByteSignature, hashKind);
+  BlockBytes block(block::kSignature, hashKind);
   block.Put8(kSignatureVersion);
   block.PutBytes(certificate.data(), certificate.size());
   block.PutBytes(signature.data(), signature.size());

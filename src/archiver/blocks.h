@@ -10,68 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "format/block_format.h"
 #include "util/crc32.h"
 #include "util/dos_time.h"
 
 namespace kvr {
-
-// Format constants live in their own namespace so that they never clash with the reader's names when
-// both sides are compiled into one round-trip test.
-namespace wire {
-
-// Type bytes.
-inline constexpr uint8_t kTypeByteMain = 'R';
-inline constexpr uint8_t kTypeByteFile = 'D';
-inline constexpr uint8_t kTypeByteDirectory = 'V';
-inline constexpr uint8_t kTypeByteComment = 'C';
-inline constexpr uint8_t kTypeByteExtra = 'I';
-inline constexpr uint8_t kTypeByteRecovery = 'X';
-inline constexpr uint8_t kTypeByteSignature = 'A';
-inline constexpr uint8_t kTypeByteEnd = 'S';
-
-// Main header flags.
-inline constexpr uint16_t kMainBitEncryptedHeaders = 0x0002;
-inline constexpr uint16_t kMainBitSolid = 0x0004;
-inline constexpr uint16_t kMainBitMultiVolume = 0x0008;
-inline constexpr uint16_t kMainBitLastVolume = 0x0010;
-inline constexpr uint16_t kMainBitComment = 0x0020;
-inline constexpr uint16_t kMainBitKind4Marker = 0x0080;
-inline constexpr uint16_t kMainBitSigned = 0x2000;
-
-// File header flags (directory headers use the comment, OEM and extra bits).
-inline constexpr uint16_t kFileBitEncryptedKind1 = 0x0002;
-inline constexpr uint16_t kFileBitSolid = 0x0004;
-inline constexpr uint16_t kFileBitContinued = 0x0008;
-inline constexpr uint16_t kFileBitContinues = 0x0010;
-inline constexpr uint16_t kFileBitComment = 0x0020;
-inline constexpr uint16_t kFileBitOemName = 0x0040;
-inline constexpr uint16_t kFileBitWideSizes = 0x0080;
-inline constexpr uint16_t kFileBitEncryptedKind2 = 0x1000;
-inline constexpr uint16_t kFileBitSigned = 0x2000;
-inline constexpr uint16_t kFileBitExtraFollows = 0x8000;
-inline constexpr unsigned kFileDictionaryShift = 8;
-inline constexpr uint16_t kFileDictionaryMask = 0x0F00;
-
-// Comment and extra block flags.
-inline constexpr uint16_t kCommentBitOem = 0x0040;
-inline constexpr uint16_t kCommentBitUtf16 = 0x4000;
-inline constexpr uint16_t kExtraBitChained = 0x8000;
-
-// Sizes fixed by the format.
-inline constexpr size_t kBlockPrefixSize = 7;
-inline constexpr size_t kMainHeaderSize = 25;
-inline constexpr size_t kCommentTextOffset = 13;
-inline constexpr size_t kMaxCommentBlockSize = 8192;
-inline constexpr size_t kMaxCommentTextBytes = kMaxCommentBlockSize - kCommentTextOffset;
-inline constexpr size_t kRecoveryHeaderSize = 32;
-inline constexpr size_t kSignatureBlockSize = 520;
-inline constexpr size_t kMaxBlockSize = 0xFFFF;
-inline constexpr uint8_t kFormatVersion = 20;
-inline constexpr size_t kCertificateSize = 384;
-inline constexpr size_t kSignatureSize = 128;
-inline constexpr uint8_t kSignatureVersion = 11;
-
-}  // namespace wire
 
 // Stores the low 16 bits of the CRC register over bytes 2.. of the block at offset 0.
 void SealHeaderCrc(std::vector<uint8_t>& block);
@@ -80,10 +23,10 @@ void SealHeaderCrc(std::vector<uint8_t>& block);
 std::vector<uint8_t> BuildMainHeader(uint16_t flags);
 
 struct FileHeaderFields {
-  uint16_t flags = 0;  // written as given; 0x0080 is added when the sizes need it or it is forced
+  uint16_t flags = 0;  // written as given; file_flag::kLargeSizes is added when the sizes need it or it is forced
   uint8_t filterHeader = 0;
-  uint8_t creatorByte = wire::kFormatVersion;
-  uint8_t versionNeeded = wire::kFormatVersion;
+  uint8_t creatorByte = kFormatVersion;
+  uint8_t versionNeeded = kFormatVersion;
   uint8_t method = 0;
   uint32_t crc = kCrcPreset;
   uint32_t attributes = 0;
@@ -124,7 +67,7 @@ std::vector<uint8_t> BuildEndBlock();
 
 // 520 bytes: hash kind in the flags, version 11 at 7, certificate at 8, signature at 392.
 std::vector<uint8_t> BuildSignatureBlock(uint16_t hashKind,
-                                         const std::array<uint8_t, wire::kCertificateSize>& certificate,
-                                         const std::array<uint8_t, wire::kSignatureSize>& signature);
+                                         const std::array<uint8_t, kCertificateSize>& certificate,
+                                         const std::array<uint8_t, kSignatureSize>& signature);
 
 }  // namespace kvr

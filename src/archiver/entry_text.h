@@ -12,7 +12,7 @@ namespace kvr {
 
 struct StoredName {
   std::string bytes;
-  bool oem = false;  // set wire::kFileBitOemName
+  bool oem = false;  // set file_flag::kOemName
 };
 
 // "/" becomes "\"; nothing else is checked: the writer stores what it is given.

@@ -4,48 +4,56 @@
 #include "archiver/sfx_builder.h"
 
 #include <algorithm>
-#include <cstring>
-#include <string_view>
+#include <array>
 
-#include "archiver/blocks.h"
-#include "frontend/payload_header.h"
+#include "format/block_format.h"
+#include "format/little_endian.h"
+#include "format/payload_header.h"
 #include "platform/program_start.h"
 
 namespace kvr {
 namespace {
 
 void PutU32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(uint8_t(value >> shift));
+  uint8_t bytes[4];
+  StoreLe32(bytes, value);
+  out.insert(out.end(), bytes, bytes + sizeof bytes);
 }
 
-uint32_t GetU32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+// Writes the settings fields in record order; stops at the first text over its cap.
+class SettingsWriter {
+ public:
+  SettingsWriter(std::vector<uint8_t>& out, WriteStatus& status) : out_(out), status_(status) {}
 
-bool PutText(std::vector<uint8_t>& out, const std::string& text, size_t cap, const char* field, WriteStatus& status) {
-  if (text.size() > cap) {
-    status.Fail(ERR_BAD_PARAMETER,
-                std::string("the ") + field + " text is longer than " + std::to_string(cap) + " bytes");
-    return false;
+  bool Failed() const { return failed_; }
+  void Integer(uint32_t value) {
+    if (!failed_) PutU32(out_, value);
   }
-  PutU32(out, uint32_t(text.size()));
-  out.insert(out.end(), text.begin(), text.end());
-  return true;
-}
+  void Text(const std::string& text, size_t cap, const char* name) {
+    if (failed_) return;
+    if (text.size() > cap) {
+      failed_ = true;
+      status_.Fail(ERR_BAD_PARAMETER,
+                   std::string("the ") + name + " text is longer than " + std::to_string(cap) + " bytes");
+      return;
+    }
+    PutU32(out_, uint32_t(text.size()));
+    out_.insert(out_.end(), text.begin(), text.end());
+  }
 
-// The stub's own search rules: the magic, the magic number, version 5 or more, a language size in range.
-bool ReadsAsPayloadHeader(const uint8_t* p) {
-  const int32_t version = int32_t(GetU32(p + 10));
-  const int32_t languageSize = int32_t(GetU32(p + 14));
-  return std::memcmp(p, kPayloadMagic.data(), kPayloadMagic.size()) == 0 && GetU32(p + 6) == kPayloadMagicNumber &&
-         version >= kPayloadMinVersion && languageSize > 0 && languageSize < kLanguageSizeLimit;
-}
+ private:
+  std::vector<uint8_t>& out_;
+  WriteStatus& status_;
+  bool failed_ = false;
+};
 
+// The stub's own search rules, from its search start to the end of the stub's bytes.
 bool StubHoldsPayloadHeader(std::span<const uint8_t> stub) {
   const size_t start = size_t(kPayloadSearchStart);
   if (stub.size() < start + kPayloadHeaderSize) return false;
+  PayloadHeader header;
   for (size_t i = start; i + kPayloadHeaderSize <= stub.size(); ++i) {
-    if (ReadsAsPayloadHeader(stub.data() + i)) return true;
+    if (ParsePayloadHeader(stub.data() + i, header)) return true;
   }
   return false;
 }
@@ -54,24 +62,9 @@ bool StubHoldsPayloadHeader(std::span<const uint8_t> stub) {
 
 ErrorCode SerializeSfxSettings(const SfxSettings& s, std::vector<uint8_t>& out, WriteStatus& status) {
   out.clear();
-  PutU32(out, s.mode);
-  PutU32(out, s.ignoredA);
-  PutU32(out, s.ignoredB);
-  if (!PutText(out, s.title, kSettingsTextCap, "title", status)) return status.code;
-  if (!PutText(out, s.infoText, kSettingsInfoTextCap, "info", status)) return status.code;
-  PutU32(out, s.infoStyle);
-  if (!PutText(out, s.aboutText, kSettingsTextCap, "about", status)) return status.code;
-  if (!PutText(out, s.defaultFolder, kSettingsTextCap, "default folder", status)) return status.code;
-  if (!PutText(out, s.runProgram, kSettingsTextCap, "run-after program", status)) return status.code;
-  PutU32(out, s.overwriteOption);
-  PutU32(out, s.silent);
-  if (!PutText(out, s.ignoredText1, kSettingsTextCap, "first unused", status)) return status.code;
-  if (!PutText(out, s.command, kSettingsTextCap, "command", status)) return status.code;
-  if (!PutText(out, s.ignoredText2, kSettingsTextCap, "second unused", status)) return status.code;
-  if (!PutText(out, s.ignoredText3, kSettingsTextCap, "third unused", status)) return status.code;
-  PutU32(out, s.ignoredC);
-  PutU32(out, s.ignoredD);
-  return ERR_NONE;
+  SettingsWriter writer(out, status);
+  VisitSettingsFields(s, writer);
+  return writer.Failed() ? status.code : ERR_NONE;
 }
 
 ErrorCode BuildSfxPrefix(std::span<const uint8_t> stub, const SfxPayload& payload, std::vector<uint8_t>& out,
@@ -94,18 +87,16 @@ ErrorCode BuildSfxPrefix(std::span<const uint8_t> stub, const SfxPayload& payloa
   std::vector<uint8_t> settings;
   if (SerializeSfxSettings(payload.settings, settings, status) != ERR_NONE) return status.code;
   const uint64_t archiveOffset = headerOffset + kPayloadHeaderSize + languageSize + settings.size();
-  if (archiveOffset + wire::kMainHeaderSize > kSfxMainHeaderWindow)
+  if (archiveOffset + kMainHeaderSize > kMainHeaderSearchWindow)
     return status.Fail(ERR_BAD_PARAMETER, "the archive would start at offset " + std::to_string(archiveOffset) +
                                               "; its main header must lie within the first " +
-                                              std::to_string(kSfxMainHeaderWindow) + " bytes");
+                                              std::to_string(kMainHeaderSearchWindow) + " bytes");
 
   out.reserve(size_t(archiveOffset));
   out.assign(stub.begin(), stub.end());
   out.resize(size_t(headerOffset), 0);
-  out.insert(out.end(), kPayloadMagic.begin(), kPayloadMagic.end());
-  PutU32(out, kPayloadMagicNumber);
-  PutU32(out, uint32_t(kSfxPayloadVersion));
-  PutU32(out, uint32_t(languageSize));
+  const std::array<uint8_t, kPayloadHeaderSize> header = MakePayloadHeader(int32_t(languageSize));
+  out.insert(out.end(), header.begin(), header.end());
   out.insert(out.end(), payload.language.begin(), payload.language.end());
   out.insert(out.end(), settings.begin(), settings.end());
   return ERR_NONE;

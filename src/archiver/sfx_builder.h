@@ -11,15 +11,10 @@
 
 #include "archiver/archive_writer.h"
 #include "archiver/write_status.h"
-#include "frontend/sfx_settings.h"
+#include "format/settings_record.h"
 #include "platform/file.h"
 
 namespace kvr {
-
-// The engine looks for the archive's main header (25 bytes) in this many leading bytes.
-inline constexpr uint64_t kSfxMainHeaderWindow = 262144;
-// Payload header version written.
-inline constexpr int32_t kSfxPayloadVersion = 5;
 
 struct SfxPayload {
   std::string language;  // the language file's bytes (INI text)

@@ -9,8 +9,6 @@
 
 namespace kvr {
 
-using namespace wire;
-
 ErrorCode VolumeSet::Open(const std::string& path, FileHandle attached, const VolumeSettings& settings) {
   settings_ = settings;
   firstPath_ = path;
@@ -32,10 +30,10 @@ ErrorCode VolumeSet::Open(const std::string& path, FileHandle attached, const Vo
 
 uint16_t VolumeSet::MainFlags(bool last) const {
   uint16_t flags = settings_.mainFlags;
-  if (settings_.headerEncryptor != nullptr) flags |= kMainBitEncryptedHeaders;
-  if (MultiVolume()) flags |= kMainBitMultiVolume;
-  if (MultiVolume() && last) flags |= kMainBitLastVolume;
-  if (volumeIndex_ == 0 && !settings_.comment.empty()) flags |= kMainBitComment;
+  if (settings_.headerEncryptor != nullptr) flags |= main_flag::kEncryptedHeaders;
+  if (MultiVolume()) flags |= main_flag::kMultiVolume;
+  if (MultiVolume() && last) flags |= main_flag::kLastVolume;
+  if (volumeIndex_ == 0 && !settings_.comment.empty()) flags |= main_flag::kComment;
   return flags;
 }
 

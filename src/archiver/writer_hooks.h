@@ -32,8 +32,8 @@ class MethodEncoder {
 };
 
 // Encrypts one entry's packed bytes in place (it may pad them: readers decrypt whole 16-byte blocks
-// and stop at the unpacked size). HeaderFlags() names the kind: wire::kFileBitEncryptedKind1 or
-// wire::kFileBitEncryptedKind2.
+// and stop at the unpacked size). HeaderFlags() names the kind: file_flag::kEncryptedKind1 or
+// file_flag::kEncryptedKind2.
 class EntryEncryptor {
  public:
   virtual ~EntryEncryptor() = default;
@@ -53,8 +53,8 @@ class HeaderEncryptor {
 // The content of the signature block; the writer adds the block prefix and version byte.
 struct SignatureContent {
   uint16_t hashKind = 0;
-  std::array<uint8_t, wire::kCertificateSize> certificate{};
-  std::array<uint8_t, wire::kSignatureSize> signature{};
+  std::array<uint8_t, kCertificateSize> certificate{};
+  std::array<uint8_t, kSignatureSize> signature{};
 };
 
 // Signs the first signedLength bytes of the last volume file (everything in front of the signature

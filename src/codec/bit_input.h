@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "codec/decoder.h"
-#include "codec/little_endian.h"
+#include "format/little_endian.h"
 
 namespace kvr {
 

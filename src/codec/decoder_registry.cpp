@@ -2,15 +2,19 @@
 #include "codec/decoder.h"
 
 #include "codec/lz/huffman_lz_decoder.h"
+#include "format/methods.h"
 
 namespace kvr {
 
 bool MethodFamilyOf(uint32_t method, MethodFamily& family) {
+  if (method >= method::kFirstHuffmanLz && method <= method::kLastHuffmanLz) {
+    family = MethodFamily::HuffmanLz;
+    return true;
+  }
   switch (method) {
-    case 1: case 2: case 3: case 4: family = MethodFamily::HuffmanLz; return true;
-    case 5: family = MethodFamily::Multimedia; return true;
-    case 6: family = MethodFamily::Ppm; return true;
-    case 7: family = MethodFamily::RangeLz; return true;
+    case method::kMultimedia: family = MethodFamily::Multimedia; return true;
+    case method::kPpm: family = MethodFamily::Ppm; return true;
+    case method::kRangeLz: family = MethodFamily::RangeLz; return true;
     default: return false;
   }
 }

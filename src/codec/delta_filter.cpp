@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "format/little_endian.h"
+
 namespace kvr {
 namespace {
 
@@ -114,9 +116,7 @@ void DeltaFilterSet::ApplyBytes(uint8_t* block, size_t length, uint32_t channelC
 void DeltaFilterSet::ApplyWords(uint8_t* block, size_t length) {
   DeltaChannel& c = channels_[0];
   for (size_t i = 0; i + 1 < length; i += 2) {
-    const uint16_t v = FilterWord(c, uint16_t(block[i] | block[i + 1] << 8));
-    block[i] = uint8_t(v);
-    block[i + 1] = uint8_t(v >> 8);
+    StoreLe16(block + i, FilterWord(c, LoadLe16(block + i)));
   }
 }
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codec/aligned_array.h"
+#include "util/aligned_array.h"
 
 namespace kvr {
 

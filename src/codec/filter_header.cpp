@@ -4,13 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codec/little_endian.h"
+#include "format/filter_records.h"
+#include "format/little_endian.h"
 
 namespace kvr {
 namespace {
-
-constexpr size_t kDeltaParamsBytes = 6;
-constexpr size_t kImageParamsBytes = 17;
 
 // Reads `count` bytes; false as soon as the host reports an error.
 bool ReadBytes(BitInput& input, DecoderHost& host, uint8_t* dest, size_t count) {
@@ -24,24 +22,25 @@ bool ReadBytes(BitInput& input, DecoderHost& host, uint8_t* dest, size_t count) 
 }  // namespace
 
 void ReadFilterHeader(BitInput& input, DecoderHost& host, PostFilters& filters) {
-  uint8_t word[2];
+  uint8_t word[kFilterWordSize];
   if (!ReadBytes(input, host, word, sizeof word)) return;
-  const uint32_t flags = uint32_t(word[0]) | uint32_t(word[1]) << 8;
+  const uint32_t flags = LoadLe16(word);
   host.Counters().filterFlags = flags;
-  uint8_t delta[kDeltaParamsBytes];
-  uint8_t image[kImageParamsBytes];
+  uint8_t delta[delta_record::kSize];
+  uint8_t image[image_record::kSize];
   if ((flags & filter_flag::kDelta) && !ReadBytes(input, host, delta, sizeof delta)) return;
   if ((flags & filter_flag::kImage) && !ReadBytes(input, host, image, sizeof image)) return;
   PostFilterState& state = filters.state;
   if (flags & filter_flag::kDelta) {
-    state.type = delta[0];
-    state.channels = delta[1];
-    state.startOffset = LoadLe32(delta + 2);
+    state.type = delta[delta_record::kType];
+    state.channels = delta[delta_record::kChannels];
+    state.startOffset = LoadLe32(delta + delta_record::kStartOffset);
     filters.delta.Start(0, state.type, state.channels);
   }
   if (flags & filter_flag::kImage) {
-    state.startOffset = LoadLe32(image);  // the record read last gives the start
-    filters.image.Start(LoadLe32(image + 4), LoadLe32(image + 8), LoadLe32(image + 12), image[16]);
+    state.startOffset = LoadLe32(image + image_record::kStartOffset);  // the record read last gives the start
+    filters.image.Start(LoadLe32(image + image_record::kWidth), LoadLe32(image + image_record::kInitialPeriod),
+                        LoadLe32(image + image_record::kMaxPeriod), image[image_record::kGrow]);
   }
   if (flags & (filter_flag::kDelta | filter_flag::kImage)) {
     state.active = 1;

@@ -10,6 +10,7 @@
 #include "codec/delta_filter.h"
 #include "codec/frequency_model.h"
 #include "codec/range_decoder.h"
+#include "format/lz_format.h"
 
 namespace kvr {
 
@@ -22,24 +23,20 @@ struct ModelledBlockHeader {
 
 class ModelledBlockDecoder {
  public:
-  static constexpr uint32_t kModels = 4;
-  static constexpr uint32_t kSymbols = 256;
-  static constexpr int32_t kIncrement = 8;
-  static constexpr uint32_t kLimit = 4096;
-
   ModelledBlockDecoder(BitInput& input, DecoderHost& host) : input_(input), host_(host), range_(input, host) {}
 
   // Allocates the models and the filter once; ERR_NO_MEMORY on failure.
   ErrorCode Init();
-  // Decodes `length` bytes into `target` and filters them. Damaged data leaves the host's error code
-  // set and the rest of the block undefined.
-  void DecodeBlock(uint8_t* target, uint32_t length, const ModelledBlockHeader& header);
+  // Decodes `length` bytes into `target` and filters them. Damaged data returns ERR_BAD_DATA and
+  // leaves the rest of the block undefined; an error the host holds already ends the block early and
+  // is returned.
+  ErrorCode DecodeBlock(uint8_t* target, uint32_t length, const ModelledBlockHeader& header);
 
  private:
   BitInput& input_;
   DecoderHost& host_;
   RangeDecoder range_;
-  FrequencyModel models_[kModels];
+  FrequencyModel models_[lz::kModelledModels];
   DeltaFilterSet filter_;
   bool ready_ = false;
 };

@@ -4,11 +4,7 @@
 namespace kvr {
 
 ErrorCode OutputWindow::Allocate(uint32_t size, bool solid) {
-  DecoderHost& host = path_.Host();
-  if (solid && size_ != 0) {
-    host.SetErrorCode(ERR_BAD_DATA);
-    return ERR_BAD_DATA;
-  }
+  if (solid && size_ != 0) return ERR_BAD_DATA;
   data_.Free();
   blockBuffer_.Free();
   size_ = 0;
@@ -16,7 +12,6 @@ ErrorCode OutputWindow::Allocate(uint32_t size, bool solid) {
   if (!data_.Allocate(size) || !blockBuffer_.Allocate(size)) {
     data_.Free();
     blockBuffer_.Free();
-    host.SetErrorCode(ERR_NO_MEMORY);
     return ERR_NO_MEMORY;
   }
   size_ = size;

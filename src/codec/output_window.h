@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "codec/aligned_array.h"
+#include "util/aligned_array.h"
 #include "codec/output_path.h"
 
 namespace kvr {
@@ -18,7 +18,7 @@ class OutputWindow {
 
   // Replaces the window by one of `size` bytes (a power of two). A solid entry may not change an
   // existing window: ERR_BAD_DATA. Allocation failure: ERR_NO_MEMORY, and the size becomes 0. The
-  // code is also stored in the host.
+  // decoder stores the code in the host.
   ErrorCode Allocate(uint32_t size, bool solid);
   uint32_t Size() const { return size_; }
   // Starts a non-solid entry: nothing decoded, nothing handed on.

@@ -7,14 +7,9 @@
 
 #include "codec/delta_filter.h"
 #include "codec/image_filter.h"
+#include "format/filter_records.h"
 
 namespace kvr {
-
-namespace filter_flag {
-inline constexpr uint32_t kX86 = 0x2;
-inline constexpr uint32_t kDelta = 0x4;
-inline constexpr uint32_t kImage = 0x8;
-}  // namespace filter_flag
 
 struct PostFilterState {
   uint32_t channels = 0;     // delta filter channel count

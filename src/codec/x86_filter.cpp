@@ -2,7 +2,7 @@
 // the encoder compares them; entries beyond 2 GiB therefore see few or no translations.
 #include "codec/x86_filter.h"
 
-#include "codec/little_endian.h"
+#include "format/little_endian.h"
 
 namespace kvr {
 namespace {

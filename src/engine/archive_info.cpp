@@ -3,8 +3,8 @@
 #include <new>
 
 #include "engine/archive_engine.h"
-#include "engine/block_format.h"
 #include "engine/percent.h"
+#include "format/block_format.h"
 
 namespace kvr {
 namespace {

@@ -3,20 +3,14 @@
 #include <cstring>
 
 #include "engine/archive_engine.h"
-#include "engine/block_format.h"
+#include "format/block_format.h"
+#include "format/little_endian.h"
 #include "platform/codepage.h"
 #include "platform/file_time.h"
-#include "util/crc32.h"
 #include "util/path.h"
 
 namespace kvr {
 namespace {
-
-constexpr size_t kFileHeaderFixed32 = file_offset::kNameLength32 + 2;  // 35
-constexpr size_t kFileHeaderFixed64 = file_offset::kNameLength64 + 2;  // 43
-constexpr size_t kRecoveryHeaderSize = 32;
-constexpr size_t kExtraTagEnd = 11;
-constexpr size_t kTimeExtraSize = 35;
 
 size_t DeclaredSize(const uint8_t* block) { return LoadLe16(block + 5); }
 uint16_t BlockFlags(const uint8_t* block) { return LoadLe16(block + 3); }
@@ -35,10 +29,6 @@ std::string CutAtNul(std::string text) {
 }
 
 }  // namespace
-
-uint16_t BlockCrc(const uint8_t* block, size_t headerSize) {
-  return uint16_t(UpdateCrc32(kCrcPreset, block + 2, headerSize - 2));
-}
 
 std::string DecodeComment(const uint8_t* block, size_t headerSize, int32_t& length) {
   length = 0;
@@ -109,7 +99,7 @@ std::string ArchiveEngine::NormalizeName(const uint8_t* bytes, size_t length, bo
 bool ArchiveEngine::DecodeFileHeader(const uint8_t* block, size_t size, FileEntry& entry) {
   const uint16_t flags = BlockFlags(block);
   const bool large = flags & file_flag::kLargeSizes;
-  const size_t fixed = large ? kFileHeaderFixed64 : kFileHeaderFixed32;
+  const size_t fixed = large ? file_offset::kName64 : file_offset::kName32;
   if (size < fixed) return SetError(ERR_BAD_DATA), false;
   const size_t nameLength = LoadLe16(block + fixed - 2);
   if (nameLength > size - fixed) return SetError(ERR_BAD_DATA), false;
@@ -153,12 +143,12 @@ bool ArchiveEngine::DecodeDirectoryHeader(const uint8_t* block, size_t size, Fil
 }
 
 void ArchiveEngine::ReadExtraBlock(const uint8_t* block, size_t size, int64_t position, FileEntry& entry) {
-  if (size < kExtraTagEnd) return;
-  const uint8_t* tag = block + kBlockHeaderSize;
-  if (std::memcmp(tag, "PHKV", 4) == 0 && size >= kTimeExtraSize) {
+  if (size < kExtraPayloadOffset) return;
+  const uint8_t* tag = block + kExtraTagOffset;
+  if (std::memcmp(tag, kTimesExtraTag, kExtraTagSize) == 0 && size >= kTimesExtraSize) {
     FileTime times[3];
     for (int i = 0; i < 3; ++i)
-      if (!UtcToLocal(LoadLe64(block + kExtraTagEnd + 8 * i), times[i])) times[i] = 0;
+      if (!UtcToLocal(LoadLe64(block + kExtraPayloadOffset + 8 * i), times[i])) times[i] = 0;
     entry.creationTime = times[0];
     entry.accessTime = times[1];
     entry.writeTime = times[2];
@@ -215,9 +205,9 @@ bool ArchiveEngine::ReadHeader(FileEntry& entry) {
       if (size < kRecoveryHeaderSize) return SetError(ERR_BAD_DATA), false;
       recoveryPosition_ = nextHeaderPosition_;
       recoveryPresent_ = true;
-      recoveryValue_ = LoadLe32(block + 12);
-      const uint64_t blockCount = LoadLe64(block + 16);
-      const uint64_t sectorCount = LoadLe64(block + 24);
+      recoveryValue_ = LoadLe32(block + recovery_offset::kValue);
+      const uint64_t blockCount = LoadLe64(block + recovery_offset::kBlockCount);
+      const uint64_t sectorCount = LoadLe64(block + recovery_offset::kSectorCount);
       // The data area is 512 * sectorCount + 2 * blockCount bytes.
       if (sectorCount > (UINT64_MAX >> 10) || blockCount > (UINT64_MAX >> 2)) return SetError(ERR_BAD_DATA), false;
       uint64_t area = 2 * (256 * sectorCount);

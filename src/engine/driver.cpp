@@ -6,9 +6,10 @@
 #include <new>
 
 #include "engine/archive_engine.h"
-#include "engine/block_format.h"
 #include "engine/input_stream.h"
 #include "engine/percent.h"
+#include "format/block_format.h"
+#include "format/methods.h"
 #include "platform/attributes.h"
 #include "platform/file_time.h"
 #include "platform/fs_paths.h"
@@ -93,7 +94,7 @@ void ArchiveEngine::CopyStored() {
 }
 
 void ArchiveEngine::DispatchEntry(const FileEntry& entry) {
-  if (entry.versionNeeded != kSupportedVersion) return SetError(ERR_UNSUPPORTED);
+  if (entry.versionNeeded != kFormatVersion) return SetError(ERR_UNSUPPORTED);
   counters_ = EntryCounters{};
   counters_.packedLeft = entry.packedSize;
   counters_.unpackedSize = counters_.toWrite = entry.unpackedSize;
@@ -101,7 +102,7 @@ void ArchiveEngine::DispatchEntry(const FileEntry& entry) {
   counters_.crc = kCrcPreset;
   expectedCrc_ = entry.crc;
   streamEnded_ = false;
-  if (entry.method == 0) {
+  if (entry.method == method::kStored) {
     CopyStored();
   } else {
     MethodFamily family;
@@ -119,7 +120,7 @@ void ArchiveEngine::DispatchEntry(const FileEntry& entry) {
     parameters.method = entry.method;
     parameters.filterHeader = entry.filterHeader;
     parameters.solid = entry.flags & file_flag::kSolid;
-    parameters.dictionaryBytes = 1u << (DictionaryCode(entry.flags) + 15);
+    parameters.dictionaryBytes = DictionaryBytes(DictionaryCode(entry.flags));
     decoder->DecodeEntry(parameters);
   }
   if (!continuesInNextVolume_ && counters_.crc != expectedCrc_ && error_ != ERR_CANCELLED &&

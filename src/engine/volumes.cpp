@@ -5,17 +5,12 @@
 #include <new>
 
 #include "engine/archive_engine.h"
-#include "engine/block_format.h"
+#include "format/block_format.h"
+#include "format/little_endian.h"
 #include "platform/fs_paths.h"
 #include "util/path.h"
 
 namespace kvr {
-namespace {
-
-constexpr size_t kMainMagicOffset = 7;
-constexpr size_t kMinMainHeaderSize = kMainMagicOffset + sizeof(kMainMagic);
-
-}  // namespace
 
 std::string VolumeSuffix(uint32_t k) {
   std::string digits = std::to_string(k);
@@ -48,19 +43,8 @@ bool ArchiveEngine::LocateMainHeader() {
   }
   const int64_t n = ReadBytes(bytes.data(), window, archiveFile_);
   if (n < 0) return SetError(ERR_FILE_ACCESS), false;
-  const size_t have = size_t(n);
   const uint8_t* data = bytes.data();
-  int64_t found = -1;
-  for (size_t i = kMainMagicOffset; have >= kMinArchiveSize && i <= have - kMinArchiveSize; ++i) {
-    if (std::memcmp(data + i, kMainMagic, sizeof(kMainMagic)) != 0) continue;
-    const uint8_t* header = data + i - kMainMagicOffset;
-    if (header[2] != block::kMain) continue;
-    const size_t size = LoadLe16(header + 5);
-    if (size < kMinMainHeaderSize || i - kMainMagicOffset + size > have) continue;
-    if (!HeaderCrcMatches(header, size)) continue;
-    found = int64_t(i - kMainMagicOffset);
-    break;
-  }
+  const int64_t found = FindMainHeader(data, size_t(n));
   if (SeekFile(archiveFile_, saved, SeekOrigin::Start) < 0) return SetError(ERR_FILE_ACCESS), false;
   if (found < 0) return false;
 

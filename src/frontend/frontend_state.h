@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "format/settings_record.h"
 #include "frontend/secret_text.h"
-#include "frontend/sfx_settings.h"
 #include "frontend/string_table.h"
 #include "util/error_codes.h"
 

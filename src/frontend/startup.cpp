@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "frontend/payload_header.h"
-#include "frontend/sfx_settings.h"
+#include "format/payload_header.h"
+#include "format/settings_record.h"
 #include "platform/file.h"
 #include "platform/file_mode.h"
 #include "platform/fs_paths.h"

@@ -280,7 +280,7 @@ class ReversingEncoder : public MethodEncoder {
 
 class PaddingEncryptor : public EntryEncryptor {
  public:
-  uint16_t HeaderFlags() const override { return wire::kFileBitEncryptedKind2; }
+  uint16_t HeaderFlags() const override { return file_flag::kEncryptedKind2; }
   ErrorCode Encrypt(Bytes& packed) override {
     packed.resize((packed.size() + 15) / 16 * 16, 0xEE);
     return ERR_NONE;
@@ -327,7 +327,7 @@ TEST_F(ArchiveWriterTest, PluginsAreCalledAndFramed) {
   ArchiveWriter writer;
   ASSERT_EQ(writer.Attach(file.Get(), path,
                           {.solid = true,
-                           .extraMainFlags = wire::kMainBitKind4Marker,
+                           .extraMainFlags = main_flag::kEncryptionKind4,
                            .comment = CommentText{"c"},
                            .headerEncryptor = &cipher,
                            .signer = &signer}),

@@ -141,8 +141,8 @@ TEST(BlocksTest, BuildersWriteTheExactLayout) {
 }
 
 TEST(BlocksTest, SignatureBlockLayout) {
-  std::array<uint8_t, wire::kCertificateSize> certificate;
-  std::array<uint8_t, wire::kSignatureSize> signature;
+  std::array<uint8_t, kCertificateSize> certificate;
+  std::array<uint8_t, kSignatureSize> signature;
   certificate.fill(0xCE);
   signature.fill(0x51);
   const Bytes block = BuildSignatureBlock(1, certificate, signature);

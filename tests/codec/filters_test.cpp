@@ -5,10 +5,10 @@
 #include "codec/delta_filter.h"
 #include "codec/filter_header.h"
 #include "codec/image_filter.h"
-#include "codec/little_endian.h"
 #include "codec/post_filters.h"
 #include "codec/x86_filter.h"
 #include "codec_test_support.h"
+#include "format/little_endian.h"
 
 namespace kvr {
 namespace {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "codec/little_endian.h"
 #include "codec_test_support.h"
+#include "format/little_endian.h"
 
 namespace kvr {
 namespace {
@@ -372,7 +372,7 @@ TEST(DistanceSlotsTest, TableDependsOnTheWindowSize) {
   } cases[] = {{1u << 15, 48, 1u << 20}, {1u << 20, 48, 1u << 20}, {2u << 20, 50, 2u << 20},
                {4u << 20, 52, 4u << 20}, {8u << 20, 54, 8u << 20}, {16u << 20, 48, 1u << 20}};
   for (const Case& c : cases) {
-    const DistanceSlots& t = DistanceSlotsFor(c.window);
+    const lz::DistanceSlots& t = lz::DistanceSlotsFor(c.window);
     EXPECT_EQ(t.slotCount, c.slots) << c.window;
     const uint32_t last = c.slots - 1;
     EXPECT_EQ(t.base[last] + (1u << t.bits[last]), c.largestDistance) << c.window;

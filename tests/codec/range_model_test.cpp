@@ -98,12 +98,15 @@ TEST(RangeDecoderTest, DecodesEquiprobableBitsFirstBitHighest) {
 // A model over a range decoder whose registers are set so that the next count position is `f`.
 struct ModelFixture : RangeFixture {
   ModelFixture(uint32_t n, int32_t increment, uint32_t limit) : RangeFixture(std::vector<uint8_t>(65536, 0)) {
-    EXPECT_EQ(model.Init(decoder, host, n, increment, limit), ERR_NONE);
+    EXPECT_EQ(model.Init(decoder, n, increment, limit), ERR_NONE);
   }
+  // The decoded symbol; the model's status goes to `status`.
   uint32_t DecodeAt(uint32_t f) {
     const uint32_t r = 0xFFFFFFFFu / model.Total();
     decoder.SetRegisters({0, f * r, 0xFFFFFFFFu});
-    return model.Decode();
+    uint32_t symbol = 0;
+    status = model.Decode(symbol);
+    return symbol;
   }
   bool Consistent(uint32_t n) {
     uint32_t sum = 0;
@@ -114,6 +117,7 @@ struct ModelFixture : RangeFixture {
     return sum == model.Total();
   }
   FrequencyModel model;
+  ErrorCode status = ERR_NONE;
 };
 
 TEST(FrequencyModelTest, FindsTheSymbolAndCountsIt) {
@@ -125,6 +129,7 @@ TEST(FrequencyModelTest, FindsTheSymbolAndCountsIt) {
   EXPECT_TRUE(m.Consistent(16));
   EXPECT_EQ(m.DecodeAt(67), 15u);
   EXPECT_EQ(m.DecodeAt(0), 0u);
+  EXPECT_EQ(m.status, ERR_NONE);
   EXPECT_EQ(m.host.error, ERR_NONE);
 }
 
@@ -165,7 +170,7 @@ TEST(FrequencyModelTest, RescalesWhenTheTotalPassesTheLimit) {
 TEST(FrequencyModelTest, CountPositionOutsideTheTotalIsBadData) {
   ModelFixture m(16, 4, 2048);
   m.DecodeAt(64);
-  EXPECT_EQ(m.host.error, ERR_BAD_DATA);
+  EXPECT_EQ(m.status, ERR_BAD_DATA);
   EXPECT_EQ(m.model.Total(), 64u);
 }
 
@@ -187,7 +192,8 @@ TEST(ModelledBlockTest, CodesWholeChannelRoundsAndReadsTheRestRaw) {
   uint8_t out[7] = {};
   ModelledBlockHeader header;
   header.modelChannels = 3;
-  decoder.DecodeBlock(out, 7, header);  // predictor 0: the filter passes the bytes unchanged
+  // Predictor 0: the filter passes the bytes unchanged.
+  EXPECT_EQ(decoder.DecodeBlock(out, 7, header), ERR_NONE);
   EXPECT_EQ(host.error, ERR_NONE);
   EXPECT_EQ(std::vector<uint8_t>(out, out + 7), std::vector<uint8_t>(data, data + 7));
   EXPECT_EQ(input.ReadBits(8), 0x3Cu);

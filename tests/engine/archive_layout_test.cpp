@@ -2,7 +2,7 @@
 // archive summary.
 #include <filesystem>
 
-#include "engine/block_format.h"
+#include "format/block_format.h"
 #include "engine_fixture.h"
 
 namespace kvr::test {

@@ -1,6 +1,6 @@
 // Finding the payload header and loading a whole payload: search window bounds, skipped candidates,
 // start-up failures with their messages and exit statuses, and the temporary language file.
-#include "frontend/payload_header.h"
+#include "format/payload_header.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // The settings record parser: field order, caps, lengths that lie, and records cut off anywhere.
-#include "frontend/sfx_settings.h"
+#include "format/settings_record.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/payload_header.h"
+#include "format/payload_header.h"
 #include "sfx_fixture.h"
 
 namespace kvr {

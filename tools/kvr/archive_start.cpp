@@ -1,33 +1,19 @@
-// Mirrors the engine's search (engine/volumes.cpp) on a byte range; the engine keeps its search to
-// itself, and the tool must agree with it byte for byte about where the archive starts.
+// The engine's main header search (format/block_format.h) on a byte range, with the header's flags and
+// size, so that the tool agrees with the engine byte for byte about where the archive starts.
 #include "kvr/archive_start.h"
 
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
-#include "engine/block_format.h"
+#include "format/block_format.h"
+#include "format/little_endian.h"
 
 namespace kvr::tool {
-namespace {
-
-constexpr size_t kMagicOffset = 7;
-constexpr size_t kMinHeaderSize = kMagicOffset + sizeof(kMainMagic);
-
-}  // namespace
 
 ArchiveStart FindArchiveStart(std::span<const uint8_t> leading) {
-  const size_t have = std::min(leading.size(), kMainHeaderSearchWindow);
-  const uint8_t* data = leading.data();
-  for (size_t i = kMagicOffset; have >= kMinArchiveSize && i <= have - kMinArchiveSize; ++i) {
-    if (std::memcmp(data + i, kMainMagic, sizeof(kMainMagic)) != 0) continue;
-    const uint8_t* header = data + i - kMagicOffset;
-    const size_t size = LoadLe16(header + 5);
-    if (header[2] != block::kMain || size < kMinHeaderSize || i - kMagicOffset + size > have) continue;
-    if (!HeaderCrcMatches(header, size)) continue;
-    return ArchiveStart{int64_t(i - kMagicOffset), LoadLe16(header + 3), uint16_t(size)};
-  }
-  return {};
+  const int64_t found = FindMainHeader(leading.data(), leading.size());
+  if (found < 0) return {};
+  const uint8_t* header = leading.data() + found;
+  return ArchiveStart{found, LoadLe16(header + 3), LoadLe16(header + 5)};
 }
 
 ErrorCode FindArchiveStart(FileHandle file, ArchiveStart& start) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "archiver/sfx_builder.h"
-#include "engine/block_format.h"
-#include "frontend/payload_header.h"
+#include "format/block_format.h"
+#include "format/payload_header.h"
 #include "frontend/string_table.h"
 #include "kvr/archive_start.h"
 #include "kvr/default_language.h"

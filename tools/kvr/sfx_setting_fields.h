@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "frontend/sfx_settings.h"
+#include "format/settings_record.h"
 
 namespace kvr::tool {
 

@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "format/methods.h"
 #include "kvr/command_line.h"
 #include "kvr/display_text.h"
 #include "kvr/exit_status.h"
@@ -12,8 +13,7 @@
 namespace kvr::tool {
 namespace {
 
-constexpr int kHighestMethod = 4;
-constexpr uint8_t kLargestLzDictionaryCode = 8;  // 8 MiB: the largest window of methods 1-4
+constexpr int kHighestMethod = method::kLastHuffmanLz;  // the highest method kvr writes
 
 ErrorCode AddItem(ArchiveWriter& writer, const SourceItem& item, const EntryWriteOptions& options) {
   if (!item.isFolder) return writer.AddFile(item.path, item.name, options);
@@ -27,7 +27,7 @@ ErrorCode AddItem(ArchiveWriter& writer, const SourceItem& item, const EntryWrit
 uint8_t ParseDictionary(const std::string& text) {
   const std::optional<uint64_t> bytes = ParseVolumeSize(text);
   for (uint8_t code = 0; bytes && code <= kLargestLzDictionaryCode; ++code)
-    if (*bytes == (uint64_t(32) << 10) << code) return code;
+    if (*bytes == DictionaryBytes(code)) return code;
   throw UsageError("dictionary \"" + text + "\" is not a power of two from 32k to 8m");
 }
 
@@ -35,7 +35,7 @@ PackingSetup::PackingSetup(const PackingRequest& request) {
   if (request.method < 0 || request.method > kHighestMethod)
     throw UsageError("method " + std::to_string(request.method) + " is not available; methods 0 to 4 are");
   entryOptions_.method = uint8_t(request.method);
-  if (request.method == 0) return;
+  if (request.method == method::kStored) return;
   entryOptions_.dictionaryCode = ParseDictionary(request.dictionary);
   std::string error;
   const std::optional<LzFilterChoice> filter = ParseLzFilterChoice(request.filter, &error);

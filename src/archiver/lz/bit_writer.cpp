@@ -1,6 +1,8 @@
 // Word-wise bit packing for the LZ stream and the raw bytes that travel inside it.
 #include "archiver/lz/bit_writer.h"
 
+#include "format/little_endian.h"
+
 namespace kvr::lzenc {
 
 void BitWriter::Write(uint32_t value, unsigned count) {
@@ -16,10 +18,9 @@ void BitWriter::Write(uint32_t value, unsigned count) {
 }
 
 void BitWriter::EmitWord(uint32_t word) {
-  bytes_.push_back(uint8_t(word));
-  bytes_.push_back(uint8_t(word >> 8));
-  bytes_.push_back(uint8_t(word >> 16));
-  bytes_.push_back(uint8_t(word >> 24));
+  uint8_t bytes[4];
+  StoreLe32(bytes, word);
+  bytes_.insert(bytes_.end(), bytes, bytes + sizeof bytes);
 }
 
 std::vector<uint8_t> BitWriter::Finish() {

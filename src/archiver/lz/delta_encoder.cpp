@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "format/little_endian.h"
+
 namespace kvr::lzenc {
 
 namespace {
@@ -104,9 +106,7 @@ void DeltaEncoder::Apply(std::span<uint8_t> block) {
       return;
     case DeltaType::Words:
       for (size_t i = 0; i + 1 < block.size(); i += 2) {
-        const uint16_t residual = WordStep(state_[0], uint16_t(block[i] | (block[i + 1] << 8)));
-        block[i] = uint8_t(residual);
-        block[i + 1] = uint8_t(residual >> 8);
+        StoreLe16(&block[i], WordStep(state_[0], LoadLe16(&block[i])));
       }
       return;
   }

@@ -9,6 +9,7 @@
 #include "archiver/lz/delta_encoder.h"
 #include "archiver/lz/image_encoder.h"
 #include "archiver/lz/x86_encoder.h"
+#include "format/little_endian.h"
 
 namespace kvr::lzenc {
 
@@ -56,18 +57,18 @@ void ForEachFilteredPart(size_t size, uint64_t firstBlock, uint64_t windowSize, 
 EntryFilters ApplyEntryFilters(const LzFilterChoice& choice, std::span<uint8_t> data, uint64_t firstBlock,
                                uint64_t windowSize) {
   EntryFilters filters;
-  if (choice.x86 && ApplyX86(data, firstBlock, windowSize)) filters.word |= kFilterWordX86;
+  if (choice.x86 && ApplyX86(data, firstBlock, windowSize)) filters.word |= filter_flag::kX86;
   // The decoder compares its byte counts with the start offset as signed 32-bit numbers.
   if (data.size() > kMaxFilteredEntry) return filters;
   if (choice.delta) {
-    filters.word |= kFilterWordDelta;
+    filters.word |= filter_flag::kDelta;
     filters.delta = choice.delta;
     auto encoder = std::make_unique<DeltaEncoder>();
     encoder->Start(DeltaType(choice.delta->type), choice.delta->channels, 0);
     ForEachFilteredPart(data.size(), firstBlock, windowSize, choice.delta->startOffset,
                         [&](size_t at, size_t length) { encoder->Apply(data.subspan(at, length)); });
   } else if (choice.image) {
-    filters.word |= kFilterWordImage;
+    filters.word |= filter_flag::kImage;
     filters.image = WithPeriods(*choice.image);
     ImageEncoder encoder;
     encoder.Start(filters.image->width, filters.image->initialPeriod, filters.image->maxPeriod,
@@ -83,22 +84,27 @@ EntryFilters ApplyEntryFilters(const LzFilterChoice& choice, std::span<uint8_t> 
 }
 
 void WriteFilterHeader(BitWriter& out, const EntryFilters& filters) {
-  const auto put32 = [&out](uint32_t value) {
-    for (int k = 0; k < 4; ++k) out.WriteByte(uint8_t(value >> (8 * k)));
+  const auto put = [&out](const uint8_t* bytes, size_t size) {
+    for (size_t k = 0; k < size; ++k) out.WriteByte(bytes[k]);
   };
-  out.WriteByte(uint8_t(filters.word));
-  out.WriteByte(uint8_t(filters.word >> 8));
+  uint8_t word[kFilterWordSize];
+  StoreLe16(word, filters.word);
+  put(word, sizeof word);
   if (filters.delta) {
-    out.WriteByte(filters.delta->type);
-    out.WriteByte(filters.delta->channels);
-    put32(filters.delta->startOffset);
+    uint8_t record[delta_record::kSize];
+    record[delta_record::kType] = filters.delta->type;
+    record[delta_record::kChannels] = filters.delta->channels;
+    StoreLe32(record + delta_record::kStartOffset, filters.delta->startOffset);
+    put(record, sizeof record);
   }
   if (filters.image) {
-    put32(filters.image->startOffset);
-    put32(filters.image->width);
-    put32(filters.image->initialPeriod);
-    put32(filters.image->maxPeriod);
-    out.WriteByte(filters.image->grow ? 1 : 0);
+    uint8_t record[image_record::kSize];
+    StoreLe32(record + image_record::kStartOffset, filters.image->startOffset);
+    StoreLe32(record + image_record::kWidth, filters.image->width);
+    StoreLe32(record + image_record::kInitialPeriod, filters.image->initialPeriod);
+    StoreLe32(record + image_record::kMaxPeriod, filters.image->maxPeriod);
+    record[image_record::kGrow] = filters.image->grow ? 1 : 0;
+    put(record, sizeof record);
   }
 }
 

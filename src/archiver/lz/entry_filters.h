@@ -9,15 +9,12 @@
 
 #include "archiver/lz/bit_writer.h"
 #include "archiver/lz/filter_choice.h"
+#include "format/filter_records.h"
 
 namespace kvr::lzenc {
 
-inline constexpr uint16_t kFilterWordX86 = 0x2;
-inline constexpr uint16_t kFilterWordDelta = 0x4;
-inline constexpr uint16_t kFilterWordImage = 0x8;
-
 struct EntryFilters {
-  uint16_t word = 0;
+  uint16_t word = 0;  // filter_flag bits
   std::optional<LzDeltaFilter> delta{};
   std::optional<LzImageFilter> image{};  // periods filled in
 };

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <vector>
 
+#include "format/little_endian.h"
+
 namespace kvr {
 
 namespace {
@@ -80,12 +82,13 @@ bool ParsePart(std::string_view part, LzFilterChoice& choice, std::string* error
   return Fail(error, "unknown filter '" + std::string(part) + "'");
 }
 
+// Little-endian fields of the sniffed file headers; 0 where the data ends first.
 uint16_t Get16(std::span<const uint8_t> data, size_t at) {
-  return at + 2 <= data.size() ? uint16_t(data[at] | data[at + 1] << 8) : 0;
+  return at + 2 <= data.size() ? LoadLe16(data.data() + at) : 0;
 }
 
 uint32_t Get32(std::span<const uint8_t> data, size_t at) {
-  return at + 4 <= data.size() ? uint32_t(Get16(data, at) | uint32_t(Get16(data, at + 2)) << 16) : 0;
+  return at + 4 <= data.size() ? LoadLe32(data.data() + at) : 0;
 }
 
 bool HasTag(std::span<const uint8_t> data, size_t at, std::string_view tag) {

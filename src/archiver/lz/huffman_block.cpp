@@ -13,13 +13,11 @@ namespace kvr::lzenc {
 
 namespace {
 
-constexpr unsigned kThresholdBits = 9;
 constexpr unsigned kPreLengthBits = 4;
 constexpr unsigned kLowWidthBits = 4;
-constexpr unsigned kLowDirectBits = 4;  // distance bits the low table can take over
 constexpr unsigned kNoThreshold = 511;  // every symbol through table A
 
-bool EncodeMatch(uint32_t length, uint32_t distance, const SlotTable& slots, SymbolHistory& history,
+bool EncodeMatch(uint32_t length, uint32_t distance, const DistanceSlots& slots, SymbolHistory& history,
                  CodedSymbol& out) {
   const auto& reps = history.reps;
   const auto repeat = std::find(reps.begin(), reps.end(), distance);
@@ -64,7 +62,7 @@ bool EncodeMatch(uint32_t length, uint32_t distance, const SlotTable& slots, Sym
       out.lengthBits = kEscapeBits;
       out.lengthExtra = uint16_t(length - kEscapeBase);
     }
-    out.slot = uint8_t(slots.SlotOf(distance));
+    out.slot = uint8_t(SlotOf(slots, distance));
     out.distanceBits = slots.bits[out.slot];
     out.distanceExtra = distance - 1 - slots.base[out.slot];
   }
@@ -96,7 +94,7 @@ Table MakeTable(std::span<const uint32_t> counts, unsigned maxBits) {
 bool IsSlotCoded(const CodedSymbol& s) { return s.main >= kSymLongFirst; }
 bool HasRepLength(const CodedSymbol& s) { return s.main >= kSymRepeatFirst && s.main < kSymShortFirst; }
 bool UsesLowTable(const CodedSymbol& s, bool lowTable) {
-  return lowTable && IsSlotCoded(s) && s.distanceBits >= kLowDirectBits;
+  return lowTable && IsSlotCoded(s) && s.distanceBits >= kLowDistanceBits;
 }
 
 // Everything about a block that does not depend on the main table layout.
@@ -117,7 +115,7 @@ struct SideTables {
       if (IsSlotCoded(s)) ++slotCounts[s.slot];
       extraBits += s.lengthBits;
       if (UsesLowTable(s, true)) {
-        extraBits += s.distanceBits - kLowDirectBits;
+        extraBits += s.distanceBits - kLowDistanceBits;
         ++lowCounts[s.distanceExtra & 15];
         ++lowUses;
       } else {
@@ -126,7 +124,7 @@ struct SideTables {
     }
     rep = MakeTable(repCounts, kMaxCodeBits);
     slot = MakeTable(slotCounts, kMaxCodeBits);
-    lowBits = kLowDirectBits * lowUses;
+    lowBits = kLowDistanceBits * lowUses;
     if (lowUses == 0) return;
     Table candidate = MakeTable(lowCounts, kMaxCodeBits);
     const unsigned longest = *std::max_element(candidate.lengths.begin(), candidate.lengths.end());
@@ -248,7 +246,7 @@ void WriteSymbols(BitWriter& out, std::span<const CodedSymbol> symbols, const Ma
       out.Write(s.lengthExtra, s.lengthBits);
       out.Write(side.slot.codes[s.slot], side.slot.lengths[s.slot]);
       if (UsesLowTable(s, side.lowTable)) {
-        out.Write(s.distanceExtra >> kLowDirectBits, s.distanceBits - kLowDirectBits);
+        out.Write(s.distanceExtra >> kLowDistanceBits, s.distanceBits - kLowDistanceBits);
         const unsigned low = s.distanceExtra & 15;
         out.Write(side.low.codes[low], side.low.lengths[low]);
       } else {
@@ -260,7 +258,7 @@ void WriteSymbols(BitWriter& out, std::span<const CodedSymbol> symbols, const Ma
 
 void WriteHeader(BitWriter& out, size_t count, const MainLayout& layout, const SideTables& side) {
   out.Write(0, 1);
-  out.Write(uint32_t(count), 15);
+  out.Write(uint32_t(count), kSymbolCountBits);
   out.Write(side.lowTable ? 1 : 0, 1);
   if (side.lowTable) {
     out.Write(side.lowWidth, kLowWidthBits);
@@ -294,7 +292,7 @@ void WriteHeader(BitWriter& out, size_t count, const MainLayout& layout, const S
 
 }  // namespace
 
-void AppendSymbols(const Token& token, const uint8_t* data, size_t pos, const SlotTable& slots,
+void AppendSymbols(const Token& token, const uint8_t* data, size_t pos, const DistanceSlots& slots,
                    SymbolHistory& history, std::vector<CodedSymbol>& symbols) {
   if (token.distance != 0) {
     CodedSymbol match;

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "archiver/lz/bit_writer.h"
-#include "archiver/lz/lz_format.h"
+#include "archiver/lz/lz_codes.h"
 #include "archiver/lz/lz_parser.h"
 
 namespace kvr::lzenc {
 
-inline constexpr size_t kMaxBlockSymbols = 32767;  // 15-bit count; 0 would mean "to the entry's end"
+inline constexpr size_t kMaxBlockSymbols = (1u << kSymbolCountBits) - 1;  // 0 would mean "to the entry's end"
 
 struct CodedSymbol {
   uint16_t main = 0;
@@ -38,7 +38,7 @@ struct SymbolHistory {
 
 // Appends the symbols of `token`, which starts at `pos` in `data`. A match that the history makes
 // impossible to express goes out as literals.
-void AppendSymbols(const Token& token, const uint8_t* data, size_t pos, const SlotTable& slots,
+void AppendSymbols(const Token& token, const uint8_t* data, size_t pos, const DistanceSlots& slots,
                    SymbolHistory& history, std::vector<CodedSymbol>& symbols);
 
 // One block of 1..kMaxBlockSymbols symbols. Level 3 and up also weigh symbol 257 against literals and

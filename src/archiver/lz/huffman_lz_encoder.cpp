@@ -14,10 +14,11 @@
 #include "archiver/lz/bit_writer.h"
 #include "archiver/lz/entry_filters.h"
 #include "archiver/lz/huffman_block.h"
-#include "archiver/lz/lz_format.h"
+#include "archiver/lz/lz_codes.h"
 #include "archiver/lz/lz_parser.h"
 #include "archiver/lz/match_finder.h"
 #include "archiver/lz/modelled_block.h"
+#include "format/methods.h"
 
 namespace kvr {
 
@@ -25,9 +26,7 @@ using namespace lzenc;
 
 namespace {
 
-constexpr unsigned kMaxLevel = 4;
-constexpr unsigned kMaxDictionaryCode = 15;
-constexpr uint32_t kMinWindow = 32768;
+constexpr unsigned kMaxLevel = method::kLastHuffmanLz;  // methods 1-4 are levels 1-4
 constexpr size_t kSegment = 16384;         // divides every window size
 constexpr size_t kChunk = 256 * kSegment;  // 4 MiB parsed at a time
 constexpr size_t kMinModelledSegment = 64;
@@ -58,10 +57,10 @@ struct HuffmanLzEncoder::State {
   uint64_t windowPos = 0;  // where the decoder's window stands between entries
   HuffmanLzStats stats;
 
-  void EncodeEntry(BitWriter& out, std::span<const uint8_t> data, unsigned level, const SlotTable& slots);
+  void EncodeEntry(BitWriter& out, std::span<const uint8_t> data, unsigned level, const DistanceSlots& slots);
   void EncodeChunk(BitWriter& out, std::span<const uint8_t> chunk, size_t chunkStart, unsigned level,
                    const LzParser& parser, RepeatDistances& parseReps, SymbolHistory& history,
-                   const SlotTable& slots);
+                   const DistanceSlots& slots);
   std::vector<Segment> SplitChunk(size_t chunkStart, size_t chunkEnd) const;
   bool ChooseModelled(std::span<const uint8_t> chunk, size_t chunkStart, const std::vector<Token>& tokens,
                       unsigned level, std::vector<Segment>& segments);
@@ -84,13 +83,13 @@ ErrorCode HuffmanLzEncoder::Encode(const EncodeRequest& request, std::span<const
   if (request.method < 1 || request.method > kMaxLevel) return ERR_UNKNOWN_METHOD;
   if (request.dictionaryCode > kMaxDictionaryCode) return ERR_BAD_PARAMETER;
   State& state = *state_;
-  const uint32_t windowSize = kMinWindow << request.dictionaryCode;
+  const uint32_t windowSize = DictionaryBytes(request.dictionaryCode);
   // The decoder takes the first entry it sees as non-solid, whatever the header says.
   const bool solid = request.solid && state.used;
   if (solid && windowSize != state.windowSize) return ERR_BAD_PARAMETER;
   const unsigned level =
       std::clamp(state.options.level != 0 ? state.options.level : request.method, 1u, kMaxLevel);
-  const SlotTable& slots = SlotTableFor(windowSize);
+  const DistanceSlots& slots = DistanceSlotsFor(windowSize);
   try {
     if (!solid) {
       state.finder.Reset(std::min(windowSize, slots.MaxDistance()));
@@ -123,7 +122,7 @@ ErrorCode HuffmanLzEncoder::Encode(const EncodeRequest& request, std::span<const
 }
 
 void HuffmanLzEncoder::State::EncodeEntry(BitWriter& out, std::span<const uint8_t> data, unsigned level,
-                                          const SlotTable& slots) {
+                                          const DistanceSlots& slots) {
   const LzParser parser(finder, slots, ParamsForLevel(level));
   RepeatDistances parseReps{};
   SymbolHistory history;
@@ -185,7 +184,7 @@ bool HuffmanLzEncoder::State::ChooseModelled(std::span<const uint8_t> chunk, siz
 
 void HuffmanLzEncoder::State::EncodeChunk(BitWriter& out, std::span<const uint8_t> chunk, size_t chunkStart,
                                           unsigned level, const LzParser& parser, RepeatDistances& parseReps,
-                                          SymbolHistory& history, const SlotTable& slots) {
+                                          SymbolHistory& history, const DistanceSlots& slots) {
   const size_t bufferStart = finder.Append(chunk);
   const auto buffer = [&](size_t entryOffset) { return bufferStart + (entryOffset - chunkStart); };
   std::vector<Segment> segments = SplitChunk(chunkStart, chunkStart + chunk.size());
@@ -240,7 +239,7 @@ std::unique_ptr<HuffmanLzEncoder> CreateHuffmanLzEncoder(const HuffmanLzOptions&
 }
 
 void RegisterHuffmanLzEncoder(ArchiveWriter& writer, HuffmanLzEncoder& encoder) {
-  for (uint8_t method = 1; method <= kMaxLevel; ++method) writer.RegisterEncoder(method, &encoder);
+  for (uint8_t level = 1; level <= kMaxLevel; ++level) writer.RegisterEncoder(level, &encoder);
 }
 
 }  // namespace kvr

@@ -42,7 +42,7 @@ ParseParams ParamsForLevel(unsigned level) {
 uint32_t LzParser::MatchBits(uint32_t length, uint32_t distance) const {
   if (length == 2) return kMatchSymbolBits + kShortBits[ShortDistanceCode(distance)];
   if (length == 3) return kMatchSymbolBits + MediumBits(MediumDistanceCode(distance));
-  return kMatchSymbolBits + LongLengthBits(length) + kSlotSymbolBits + slots_.bits[slots_.SlotOf(distance)];
+  return kMatchSymbolBits + LongLengthBits(length) + kSlotSymbolBits + slots_.bits[SlotOf(slots_, distance)];
 }
 
 LzParser::Option LzParser::Best(size_t pos, size_t end, const RepeatDistances& reps) const {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "archiver/lz/lz_format.h"
+#include "archiver/lz/lz_codes.h"
 #include "archiver/lz/match_finder.h"
 
 namespace kvr::lzenc {
@@ -42,7 +42,7 @@ inline uint32_t MinRepeatLength(uint32_t distance) { return distance > kRepFarDi
 
 class LzParser {
  public:
-  LzParser(const MatchFinder& finder, const SlotTable& slots, const ParseParams& params)
+  LzParser(const MatchFinder& finder, const DistanceSlots& slots, const ParseParams& params)
       : finder_(finder), slots_(slots), params_(params) {}
 
   // Appends the tokens for buffer positions [begin, end); `reps` goes in and out.
@@ -60,7 +60,7 @@ class LzParser {
   uint32_t MatchBits(uint32_t length, uint32_t distance) const;
 
   const MatchFinder& finder_;
-  const SlotTable& slots_;
+  const DistanceSlots& slots_;
   ParseParams params_;
 };
 

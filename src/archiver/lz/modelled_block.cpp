@@ -11,11 +11,6 @@ namespace kvr::lzenc {
 
 namespace {
 
-constexpr unsigned kModelCount = 4;
-constexpr unsigned kModelSymbols = 256;
-constexpr uint32_t kModelIncrement = 8;
-constexpr uint32_t kModelLimit = 4096;
-
 std::vector<ModelledLayout> LayoutsFor(unsigned level) {
   std::vector<ModelledLayout> layouts = {{false, 0, 1, 1}, {false, 1, 1, 1}, {true, 0, 1, 2}};
   if (level < 2) return layouts;
@@ -39,18 +34,18 @@ std::vector<ModelledLayout> LayoutsFor(unsigned level) {
 }  // namespace
 
 ModelledBlockEncoder::ModelledBlockEncoder() : delta_(std::make_unique<DeltaEncoder>()) {
-  for (unsigned i = 0; i < kModelCount; ++i)
-    models_.emplace_back(kModelSymbols, kModelIncrement, kModelLimit);
+  for (unsigned i = 0; i < kModelledModels; ++i)
+    models_.push_back(std::make_unique<AdaptiveModel>(kModelledSymbols, kModelledIncrement, kModelledLimit));
 }
 
 void ModelledBlockEncoder::Write(BitWriter& out, const ModelledLayout& layout,
                                  std::span<const uint8_t> bytes) {
   out.Write(1, 1);
   out.Write(layout.wide ? 1 : 0, 1);
-  out.Write(layout.initialPredictor, 3);
-  out.Write(layout.filterChannels - 1u, 2);
-  out.Write(layout.modelChannels - 1u, 2);
-  out.Write(uint32_t(bytes.size()), 15);
+  out.Write(layout.initialPredictor, kModelledPredictorBits);
+  out.Write(layout.filterChannels - 1u, kModelledChannelBits);
+  out.Write(layout.modelChannels - 1u, kModelledChannelBits);
+  out.Write(uint32_t(bytes.size()), kModelledLengthBits);
 
   residuals_.assign(bytes.begin(), bytes.end());
   delta_->Start(layout.wide ? DeltaType::Words : DeltaType::Bytes, layout.filterChannels,
@@ -58,10 +53,10 @@ void ModelledBlockEncoder::Write(BitWriter& out, const ModelledLayout& layout,
   delta_->Apply(residuals_);
 
   const unsigned channels = layout.modelChannels;
-  for (unsigned i = 0; i < channels; ++i) models_[i].Reset();
+  for (unsigned i = 0; i < channels; ++i) models_[i]->Reset();
   RangeEncoder coder(out);
   const size_t coded = residuals_.size() - residuals_.size() % channels;
-  for (size_t i = 0; i < coded; ++i) models_[i % channels].Encode(coder, residuals_[i]);
+  for (size_t i = 0; i < coded; ++i) models_[i % channels]->Encode(coder, residuals_[i]);
   coder.Flush();
   for (size_t i = coded; i < residuals_.size(); ++i) out.WriteByte(residuals_[i]);
 }

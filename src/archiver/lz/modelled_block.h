@@ -10,11 +10,10 @@
 
 #include "archiver/lz/bit_writer.h"
 #include "archiver/lz/delta_encoder.h"
+#include "archiver/lz/lz_codes.h"
 #include "archiver/lz/range_encoder.h"
 
 namespace kvr::lzenc {
-
-inline constexpr size_t kMaxModelledLength = 32767;  // 15-bit length field
 
 struct ModelledLayout {
   bool wide = false;             // 16-bit delta filter instead of byte channels
@@ -37,7 +36,7 @@ class ModelledBlockEncoder {
 
  private:
   std::unique_ptr<DeltaEncoder> delta_;
-  std::vector<AdaptiveModel> models_;
+  std::vector<std::unique_ptr<AdaptiveModel>> models_;
   std::vector<uint8_t> residuals_;
 };
 

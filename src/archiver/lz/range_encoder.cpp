@@ -1,6 +1,8 @@
 // Range coding for modelled blocks: 32-bit low and range, renormalised a byte at a time.
 #include "archiver/lz/range_encoder.h"
 
+#include <new>
+
 namespace kvr::lzenc {
 
 namespace {
@@ -38,43 +40,8 @@ void RangeEncoder::Flush() {
   }
 }
 
-AdaptiveModel::AdaptiveModel(unsigned symbols, uint32_t increment, uint32_t limit)
-    : symbols_(symbols), increment_(increment), limit_(limit), freq_(symbols), tree_(symbols + 1) {
-  Reset();
-}
-
-void AdaptiveModel::Reset() {
-  for (auto& value : tree_) value = 0;
-  for (unsigned s = 0; s < symbols_; ++s) {
-    freq_[s] = increment_;
-    AddToTree(s, int32_t(increment_));
-  }
-  total_ = symbols_ * increment_;
-}
-
-void AdaptiveModel::AddToTree(unsigned symbol, int32_t delta) {
-  for (unsigned i = symbol + 1; i <= symbols_; i += i & (0 - i)) tree_[i] += delta;
-}
-
-uint32_t AdaptiveModel::StartOf(unsigned symbol) const {
-  int32_t sum = 0;
-  for (unsigned i = symbol; i > 0; i &= i - 1) sum += tree_[i];
-  return uint32_t(sum);
-}
-
-void AdaptiveModel::Encode(RangeEncoder& coder, unsigned symbol) {
-  coder.Encode(StartOf(symbol), freq_[symbol], total_);
-  freq_[symbol] += increment_;
-  AddToTree(symbol, int32_t(increment_));
-  total_ += increment_;
-  if (total_ <= limit_) return;
-  total_ = 0;
-  for (unsigned s = 0; s < symbols_; ++s) {
-    const uint32_t half = freq_[s] / 2;
-    freq_[s] -= half;
-    AddToTree(s, -int32_t(half));
-    total_ += freq_[s];
-  }
+AdaptiveModel::AdaptiveModel(uint32_t symbols, int32_t increment, uint32_t limit) {
+  if (!frequencies_.Init(symbols, increment, limit)) throw std::bad_alloc();
 }
 
 }  // namespace kvr::lzenc

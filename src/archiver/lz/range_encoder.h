@@ -1,12 +1,12 @@
 // The encoding side of the carry-less range coder and of the adaptive frequency model that modelled
-// blocks use. Both repeat the decoder's register arithmetic step for step, so the bytes they emit are
-// the ones the decoder's normalisation takes in, eight bits at a time at the current bit position.
+// blocks use. The coder repeats the decoder's register arithmetic step for step, so the bytes it emits
+// are the ones the decoder's normalisation takes in, eight bits at a time at the current bit position.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "archiver/lz/bit_writer.h"
+#include "format/adaptive_frequencies.h"
 
 namespace kvr::lzenc {
 
@@ -27,25 +27,21 @@ class RangeEncoder {
   uint32_t range_ = 0xFFFFFFFF;
 };
 
-// Frequencies that start at `increment`, grow by it per coded symbol and are halved (rounding up)
-// once their sum passes `limit`. Cumulative starts come from a Fenwick tree.
+// Codes symbols with the adaptive frequencies that the decoder's model also uses
+// (format/adaptive_frequencies.h).
 class AdaptiveModel {
  public:
-  AdaptiveModel(unsigned symbols, uint32_t increment, uint32_t limit);
+  // Throws std::bad_alloc when the frequencies cannot be allocated.
+  AdaptiveModel(uint32_t symbols, int32_t increment, uint32_t limit);
 
-  void Reset();
-  void Encode(RangeEncoder& coder, unsigned symbol);
+  void Reset() { frequencies_.Reset(); }
+  void Encode(RangeEncoder& coder, unsigned symbol) {
+    coder.Encode(frequencies_.StartOf(symbol), uint32_t(frequencies_.Frequency(symbol)), frequencies_.Total());
+    frequencies_.Update(symbol);
+  }
 
  private:
-  uint32_t StartOf(unsigned symbol) const;
-  void AddToTree(unsigned symbol, int32_t delta);
-
-  unsigned symbols_;
-  uint32_t increment_;
-  uint32_t limit_;
-  uint32_t total_ = 0;
-  std::vector<uint32_t> freq_;
-  std::vector<int32_t> tree_;  // 1-based Fenwick tree over freq_
+  AdaptiveFrequencies frequencies_;
 };
 
 }  // namespace kvr::lzenc

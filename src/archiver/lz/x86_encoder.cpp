@@ -2,6 +2,8 @@
 // the last seven bytes of a block are never looked at, and an operand is skipped once visited.
 #include "archiver/lz/x86_encoder.h"
 
+#include "format/little_endian.h"
+
 namespace kvr::lzenc {
 
 namespace {
@@ -10,14 +12,6 @@ constexpr uint8_t kCallOpcode = 0xE8;
 constexpr size_t kMinBlock = 256;
 constexpr size_t kUnscannedTail = 7;
 constexpr size_t kOperandBytes = 4;
-
-uint32_t Load32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void Store32(uint8_t* p, uint32_t value) {
-  for (size_t k = 0; k < kOperandBytes; ++k) p[k] = uint8_t(value >> (8 * k));
-}
 
 }  // namespace
 
@@ -48,9 +42,9 @@ bool X86Encoder::Apply(std::span<uint8_t> block) {
       ++i;
       continue;
     }
-    const std::optional<uint32_t> stored = X86Encode(Load32(&block[i + 1]), base + uint32_t(i), bound_);
+    const std::optional<uint32_t> stored = X86Encode(LoadLe32(&block[i + 1]), base + uint32_t(i), bound_);
     if (!stored) return false;
-    Store32(&block[i + 1], *stored);
+    StoreLe32(&block[i + 1], *stored);
     i += 1 + kOperandBytes;
   }
   return true;

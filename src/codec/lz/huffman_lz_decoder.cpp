@@ -4,49 +4,26 @@
 #include "codec/filter_header.h"
 
 namespace kvr {
+
+using namespace lz;
+
 namespace {
 
-constexpr uint32_t kMainSymbols = 311;
-constexpr uint32_t kRepeatLengthSymbols = 25;
-constexpr uint32_t kLowDistanceSymbols = 16;
-constexpr uint32_t kPreTableSymbols = 19;
-constexpr uint32_t kPreTableBits = 7;
 constexpr uint32_t kTableBits = HuffmanTable::kMaxCodeBits;
+static_assert(kTableBits == kMaxCodeBits);
 
-constexpr uint32_t kMinWindow = 1u << 15;
-
-constexpr uint32_t kReplayRepeat = 256;
-constexpr uint32_t kLastDistanceByte = 257;
-constexpr uint32_t kFirstRepeat = 258;
-constexpr uint32_t kFirstShort = 262;
-constexpr uint32_t kFirstMedium = 270;
-constexpr uint32_t kFirstLong = 286;
-constexpr uint32_t kLongEscape = 310;
-
-constexpr uint32_t kLengthEscapeIndex = 24;
-constexpr uint32_t kEscapeLengthBase = 257;
-constexpr uint32_t kEscapeLengthBits = 14;
-constexpr uint32_t kFarRepeatDistance = 0x7FFF;  // repeats beyond this are one byte longer
-
-constexpr uint8_t kLengthBase[24] = {0,  1,  2,  3,  4,  5,  6,   7,   8,   10,  12,  16,
-                                     20, 24, 32, 40, 48, 64, 80,  96,  128, 160, 192, 224};
-constexpr uint8_t kLengthBits[24] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 5, 5};
-
-constexpr uint8_t kShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
-constexpr uint8_t kShortBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
-
-constexpr uint32_t kLowDistanceBits = 4;
-
-// Block header field widths.
-constexpr uint32_t kModelledLengthBits = 15;
-constexpr uint32_t kSymbolCountBits = 15;
-constexpr uint32_t kThresholdBits = 9;
-
-// More bits than the longest symbol takes: a 15-bit long match code, 14 length bits, a 15-bit slot
-// code, and up to 15 high distance bits with a 15-bit low distance code (74).
-constexpr uint32_t kMaxSymbolBits = 96;
+// The most bits one symbol can take: a long match code with the escape length, a slot code, and the
+// widest slot's extra bits as high bits and a low distance code (74).
+constexpr uint32_t kLongestSymbolBits =
+    kMaxCodeBits + kEscapeBits + kMaxCodeBits + (DistanceSlots::kMaxBits - kLowDistanceBits) + kMaxCodeBits;
+// The bits the fast loop keeps free before each symbol, with room to spare.
+constexpr uint32_t kFastSymbolBits = 96;
+static_assert(kLongestSymbolBits <= kFastSymbolBits);
 // A fast loop symbol that starts before this bit cannot arrive at the refill word.
-constexpr uint32_t kFastBitLimit = BitInput::kRefillBit - kMaxSymbolBits;
+constexpr uint32_t kFastBitLimit = BitInput::kRefillBit - kFastSymbolBits;
+static_assert(kFastBitLimit + kLongestSymbolBits <= BitInput::kRefillBit);
+// BitCursor looks at words up to two past the refill word; they lie in the kept tail of the buffer.
+static_assert((size_t(BitInput::kRefillWord) + 2) * 4 + 4 <= BitInput::kBufferBytes);
 
 // The window as the fast loop sees it: the write position in a register, and no wrap. A match
 // that would cross the window's end goes to OutputWindow::CopyMatch() and ends the loop.
@@ -98,27 +75,26 @@ class FastOutput {
 HuffmanLzDecoder::HuffmanLzDecoder(DecoderHost& host)
     : host_(host), input_(host), path_(host, filters_), window_(path_), modelled_(input_, host) {}
 
-bool HuffmanLzDecoder::AllocateParts() {
-  if (allocated_) return true;
+ErrorCode HuffmanLzDecoder::AllocateParts() {
+  if (allocated_) return ERR_NONE;
   allocated_ = input_.Allocate() && filters_.Allocate() && modelled_.Init() == ERR_NONE &&
-               preTable_.Create(kPreTableSymbols, kPreTableBits) && mainA_.Create(kMainSymbols, kTableBits) &&
-               mainB_.Create(kMainSymbols, kTableBits) && repeatLength_.Create(kRepeatLengthSymbols, kTableBits) &&
+               preTable_.Create(kPreSymbols, kMaxPreCodeBits) && mainA_.Create(kMainSymbols, kTableBits) &&
+               mainB_.Create(kMainSymbols, kTableBits) && repeatLength_.Create(kRepLengthSymbols, kTableBits) &&
                distanceSlot_.Create(DistanceSlots::kTableSymbols, kTableBits) &&
-               lowDistance_.Create(kLowDistanceSymbols, kTableBits);
-  if (!allocated_) host_.SetErrorCode(ERR_NO_MEMORY);
-  return allocated_;
+               lowDistance_.Create(kLowSymbols, kTableBits);
+  return allocated_ ? ERR_NONE : ERR_NO_MEMORY;
 }
 
-bool HuffmanLzDecoder::StartEntry(const DecodeParameters& parameters) {
+ErrorCode HuffmanLzDecoder::StartEntry(const DecodeParameters& parameters) {
   const bool solid = parameters.solid != 0 && used_;
   used_ = true;
   input_.StartEntry();
   const uint32_t size = parameters.dictionaryBytes;
-  if (size < kMinWindow || (size & (size - 1)) != 0) {
-    host_.SetErrorCode(ERR_BAD_DATA);
-    return false;
+  if (size < kMinWindow || (size & (size - 1)) != 0) return ERR_BAD_DATA;
+  if (size != window_.Size()) {
+    const ErrorCode allocated = window_.Allocate(size, solid);
+    if (allocated != ERR_NONE) return allocated;
   }
-  if (size != window_.Size() && window_.Allocate(size, solid) != ERR_NONE) return false;
   slots_ = &DistanceSlotsFor(window_.Size());
   symbolsLeft_ = 0;
   if (!solid) window_.Reset();
@@ -128,65 +104,70 @@ bool HuffmanLzDecoder::StartEntry(const DecodeParameters& parameters) {
   lastDistance_ = 0;
   filters_.Clear();
   if (parameters.filterHeader != 0) ReadFilterHeader(input_, host_, filters_);
-  return true;
+  return ERR_NONE;
 }
 
+// The one place where this decoder stores its status in the host; the bit reader and the range
+// decoder store what they find at a refill themselves, and the loop stops on any stored error.
 void HuffmanLzDecoder::DecodeEntry(const DecodeParameters& parameters) {
-  if (!AllocateParts() || !StartEntry(parameters)) return;
-  int64_t remaining = int64_t(host_.Counters().unpackedSize);
-  progress_.Start(host_.Counters().unpackedSize);
-  while (remaining > 0 && host_.GetErrorCode() == ERR_NONE) {
-    const int64_t fast = DecodeFast(remaining);
-    if (fast < 0) {
-      host_.SetErrorCode(ERR_BAD_DATA);
-      break;
-    }
-    if (fast > 0) continue;
-    // Here a symbol may meet a refill, a wrap, a report or a header: one at a time, with every test.
-    progress_.Check(host_);
-    if (symbolsLeft_ == 0) {
-      const BlockKind kind = ReadBlockHeader(remaining);
-      if (kind == BlockKind::kInvalid) {
-        host_.SetErrorCode(ERR_BAD_DATA);
-        break;
-      }
-      if (kind == BlockKind::kModelled) continue;
-    }
-    const int64_t produced = DecodeSymbol(input_, window_);
-    if (produced < 0) {
-      host_.SetErrorCode(ERR_BAD_DATA);
-      break;
-    }
-    remaining -= produced;
-    progress_.Add(uint64_t(produced));
-  }
+  ErrorCode status = AllocateParts();
+  if (status == ERR_NONE) status = StartEntry(parameters);
+  const bool started = status == ERR_NONE;
+  if (started) status = DecodeSymbols();
+  if (status != ERR_NONE) host_.SetErrorCode(status);
+  if (!started) return;
   // After invalid data the window holds nothing worth handing on.
   if (host_.GetErrorCode() != ERR_BAD_DATA) window_.Flush();
   progress_.Report(host_);
 }
 
-HuffmanLzDecoder::BlockKind HuffmanLzDecoder::ReadBlockHeader(int64_t& remaining) {
-  if (input_.ReadBits(1) == 1) return DecodeModelledBlock(remaining) ? BlockKind::kModelled : BlockKind::kInvalid;
-  const uint32_t count = input_.ReadBits(kSymbolCountBits);
-  symbolsLeft_ = count != 0 ? count : uint64_t(1) << 32;  // 0: the tables serve to the end of the entry
-  return ReadHuffmanTables() ? BlockKind::kHuffman : BlockKind::kInvalid;
+ErrorCode HuffmanLzDecoder::DecodeSymbols() {
+  int64_t remaining = int64_t(host_.Counters().unpackedSize);
+  progress_.Start(host_.Counters().unpackedSize);
+  while (remaining > 0 && host_.GetErrorCode() == ERR_NONE) {
+    const int64_t fast = DecodeFast(remaining);
+    if (fast < 0) return ERR_BAD_DATA;
+    if (fast > 0) continue;
+    // Here a symbol may meet a refill, a wrap, a report or a header: one at a time, with every test.
+    progress_.Check(host_);
+    if (symbolsLeft_ == 0) {
+      bool modelled = false;
+      const ErrorCode header = ReadBlockHeader(remaining, modelled);
+      if (header != ERR_NONE) return header;
+      if (modelled) continue;
+    }
+    const int64_t produced = DecodeSymbol(input_, window_);
+    if (produced < 0) return ERR_BAD_DATA;
+    remaining -= produced;
+    progress_.Add(uint64_t(produced));
+  }
+  return ERR_NONE;
 }
 
-bool HuffmanLzDecoder::DecodeModelledBlock(int64_t& remaining) {
+ErrorCode HuffmanLzDecoder::ReadBlockHeader(int64_t& remaining, bool& modelled) {
+  modelled = input_.ReadBits(1) == 1;
+  if (modelled) return DecodeModelledBlock(remaining);
+  const uint32_t count = input_.ReadBits(kSymbolCountBits);
+  symbolsLeft_ = count != 0 ? count : uint64_t(1) << 32;  // 0: the tables serve to the end of the entry
+  return ReadHuffmanTables() ? ERR_NONE : ERR_BAD_DATA;
+}
+
+ErrorCode HuffmanLzDecoder::DecodeModelledBlock(int64_t& remaining) {
   ModelledBlockHeader header;
   header.wide = input_.ReadBits(1) == 1;
-  header.initialPredictor = input_.ReadBits(3);
-  header.filterChannels = input_.ReadBits(2) + 1;
-  header.modelChannels = input_.ReadBits(2) + 1;
+  header.initialPredictor = input_.ReadBits(kModelledPredictorBits);
+  header.filterChannels = input_.ReadBits(kModelledChannelBits) + 1;
+  header.modelChannels = input_.ReadBits(kModelledChannelBits) + 1;
   const uint32_t length = input_.ReadBits(kModelledLengthBits);
   // The encoder ends a modelled block at the window's end; one that runs past it is damaged.
-  if (length > window_.SpaceToEnd()) return false;
-  modelled_.DecodeBlock(window_.WriteCursor(), length, header);
-  if (host_.GetErrorCode() != ERR_NONE) return false;
+  if (length > window_.SpaceToEnd()) return ERR_BAD_DATA;
+  // Whatever ends a modelled block early, or goes wrong in its raw tail, leaves the window damaged.
+  const ErrorCode block = modelled_.DecodeBlock(window_.WriteCursor(), length, header);
+  if (block != ERR_NONE || host_.GetErrorCode() != ERR_NONE) return ERR_BAD_DATA;
   remaining -= length;
   progress_.Add(length);
   window_.Advance(length);
-  return true;
+  return ERR_NONE;
 }
 
 bool HuffmanLzDecoder::ReadHuffmanTables() {
@@ -234,7 +215,7 @@ int64_t HuffmanLzDecoder::DecodeFast(int64_t& remaining) {
     const uint32_t symbol = (previous > threshold ? tableB : tableA).Decode(bits);
     --symbolsLeft;
     previous = symbol;
-    if (symbol < kReplayRepeat) {
+    if (symbol < kSymReplayRepeat) {
       data[pos++] = uint8_t(symbol);
       continue;
     }
@@ -263,7 +244,7 @@ int64_t HuffmanLzDecoder::DecodeSymbol(Bits& in, Out& out) {
   const uint32_t symbol = table.Decode(in);
   --symbolsLeft_;
   previousSymbol_ = symbol;
-  if (symbol < kReplayRepeat) {
+  if (symbol < kSymReplayRepeat) {
     out.PutByte(uint8_t(symbol));
     return 1;
   }
@@ -272,35 +253,33 @@ int64_t HuffmanLzDecoder::DecodeSymbol(Bits& in, Out& out) {
 
 template <typename Bits, typename Out>
 int64_t HuffmanLzDecoder::CarryOut(uint32_t symbol, Bits& in, Out& out) {
-  if (symbol == kReplayRepeat) return Match(out, lastRepLength_, lastRepDistance_);
-  if (symbol == kLastDistanceByte) {
+  if (symbol == kSymReplayRepeat) return Match(out, lastRepLength_, lastRepDistance_);
+  if (symbol == kSymLastDistanceByte) {
     // Only a damaged stream asks for it before the entry's first match.
     if (!out.CanReach(lastDistance_)) return -1;
     out.CopyMatch(1, lastDistance_);
     return 1;
   }
-  if (symbol < kFirstShort) {
-    const uint32_t distance = repeats_[symbol - kFirstRepeat];
+  if (symbol < kSymShortFirst) {
+    const uint32_t distance = repeats_[symbol - kSymRepeatFirst];
     lastRepDistance_ = distance;
     lastRepLength_ = ReadRepeatLength(in, distance);
     return Match(out, lastRepLength_, distance);
   }
-  if (symbol < kFirstMedium) {
-    const uint32_t k = symbol - kFirstShort;
+  if (symbol < kSymMediumFirst) {
+    const uint32_t k = symbol - kSymShortFirst;
     return Match(out, 2, kShortBase[k] + in.ReadBits(kShortBits[k]) + 1);
   }
-  if (symbol < kFirstLong) {
-    const uint32_t k = symbol - kFirstMedium;
-    const uint32_t base = k == 0 ? 0 : 1u << (k - 1);
-    const uint32_t bits = k == 0 ? 0 : k - 1;
-    return Match(out, 3, base + in.ReadBits(bits) + 1);
+  if (symbol < kSymLongFirst) {
+    const uint32_t k = symbol - kSymMediumFirst;
+    return Match(out, 3, MediumBase(k) + in.ReadBits(MediumBits(k)) + 1);
   }
   uint32_t length;
-  if (symbol == kLongEscape) {
-    length = kEscapeLengthBase + in.ReadBits(kEscapeLengthBits);
+  if (symbol == kSymLongEscape) {
+    length = kEscapeBase + in.ReadBits(kEscapeBits);
   } else {
-    const uint32_t index = symbol - kFirstLong;
-    length = kLengthBase[index] + in.ReadBits(kLengthBits[index]) + 4;
+    const uint32_t index = symbol - kSymLongFirst;
+    length = kLengthBase[index] + in.ReadBits(kLengthExtra[index]) + kLongLengthBias;
   }
   const uint32_t distance = ReadSlotDistance(in);
   if (distance == 0) return -1;
@@ -310,9 +289,9 @@ int64_t HuffmanLzDecoder::CarryOut(uint32_t symbol, Bits& in, Out& out) {
 template <typename Bits>
 uint32_t HuffmanLzDecoder::ReadRepeatLength(Bits& in, uint32_t distance) {
   const uint32_t index = repeatLength_.Decode(in);
-  if (index == kLengthEscapeIndex) return kEscapeLengthBase + in.ReadBits(kEscapeLengthBits);
-  const uint32_t length = kLengthBase[index] + in.ReadBits(kLengthBits[index]) + 2;
-  return distance > kFarRepeatDistance ? length + 1 : length;
+  if (index == kLengthEscape) return kEscapeBase + in.ReadBits(kEscapeBits);
+  const uint32_t length = kLengthBase[index] + in.ReadBits(kLengthExtra[index]) + kRepLengthBias;
+  return distance > kRepFarDistance ? length + 1 : length;
 }
 
 // 0 for a slot that the window's slot table does not allow.

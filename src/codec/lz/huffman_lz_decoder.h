@@ -7,7 +7,7 @@
 
 #include "codec/bit_input.h"
 #include "codec/decoder.h"
-#include "codec/lz/distance_slots.h"
+#include "format/distance_slots.h"
 #include "codec/lz/huffman_table.h"
 #include "codec/modelled_block.h"
 #include "codec/output_path.h"
@@ -23,13 +23,13 @@ class HuffmanLzDecoder final : public EntryDecoder {
   void DecodeEntry(const DecodeParameters& parameters) override;
 
  private:
-  bool AllocateParts();
-  bool StartEntry(const DecodeParameters& parameters);
-  enum class BlockKind { kHuffman, kModelled, kInvalid };
-  // Reads the next block header; a modelled block is decoded at once. kInvalid: the caller stores
-  // ERR_BAD_DATA.
-  BlockKind ReadBlockHeader(int64_t& remaining);
-  bool DecodeModelledBlock(int64_t& remaining);
+  // The steps of an entry return a status; DecodeEntry() stores it in the host.
+  ErrorCode AllocateParts();
+  ErrorCode StartEntry(const DecodeParameters& parameters);
+  ErrorCode DecodeSymbols();
+  // Reads the next block header; a modelled block (`modelled` set) is decoded at once.
+  ErrorCode ReadBlockHeader(int64_t& remaining, bool& modelled);
+  ErrorCode DecodeModelledBlock(int64_t& remaining);
   bool ReadHuffmanTables();
   // Decodes symbols for as long as none of them can meet a refill, the window's end, the entry's
   // end, a progress report or a block header; returns 0 when it decoded none, 1 when it did, -1 on
@@ -65,7 +65,7 @@ class HuffmanLzDecoder final : public EntryDecoder {
   bool allocated_ = false;
   bool used_ = false;
 
-  const DistanceSlots* slots_ = nullptr;
+  const lz::DistanceSlots* slots_ = nullptr;
   uint32_t repeats_[4] = {};
   uint32_t lastRepLength_ = 0;
   uint32_t lastRepDistance_ = 0;

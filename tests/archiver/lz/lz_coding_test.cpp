@@ -10,7 +10,7 @@
 #include "archiver/lz/bit_writer.h"
 #include "archiver/lz/code_lengths.h"
 #include "archiver/lz/huffman_lz_encoder.h"
-#include "archiver/lz/lz_format.h"
+#include "archiver/lz/lz_codes.h"
 #include "archiver/lz/modelled_block.h"
 #include "archiver/lz/table_encoding.h"
 #include "lz_bits.h"
@@ -258,16 +258,16 @@ TEST(StreamLayoutTest, ModelledBlocks) {
 
 TEST(LzFormatTest, SlotsCoverTheirDistances) {
   for (uint32_t window : {32768u, 1u << 20, 2u << 20, 4u << 20, 8u << 20, 16u << 20}) {
-    const SlotTable& slots = SlotTableFor(window);
+    const DistanceSlots& slots = DistanceSlotsFor(window);
     // 2, 4 and 8 MiB windows reach their own size; every other table stops at 1 MiB.
-    EXPECT_EQ(slots.MaxDistance(), slots.count == 48 ? 1u << 20 : window) << window;
+    EXPECT_EQ(slots.MaxDistance(), slots.slotCount == 48 ? 1u << 20 : window) << window;
     for (uint32_t d = 1; d <= slots.MaxDistance(); d += (d < 5000 ? 1 : 997)) {
-      const unsigned k = slots.SlotOf(d);
-      ASSERT_LT(k, slots.count) << d;
+      const unsigned k = SlotOf(slots, d);
+      ASSERT_LT(k, slots.slotCount) << d;
       ASSERT_LE(slots.base[k], d - 1) << d;
       ASSERT_LT(d - 1, slots.base[k + 1]) << d;
     }
-    EXPECT_EQ(slots.SlotOf(slots.MaxDistance()), slots.count - 1) << window;
+    EXPECT_EQ(SlotOf(slots, slots.MaxDistance()), slots.slotCount - 1) << window;
   }
   for (uint32_t v = 0; v < 256; ++v) {
     const unsigned k = LengthClass(v);

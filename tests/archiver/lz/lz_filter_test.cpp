@@ -209,7 +209,7 @@ TEST(EntryFiltersTest, StartOffsetSplitsTheBlockThatHoldsIt) {
   LzFilterChoice choice;
   choice.delta = LzDeltaFilter{0, 3, 40000};
   const EntryFilters filters = ApplyEntryFilters(choice, filtered, 32768, 32768);
-  EXPECT_EQ(filters.word, kFilterWordDelta);
+  EXPECT_EQ(filters.word, filter_flag::kDelta);
 
   std::vector<uint8_t> want = data;
   DeltaEncoder reference;
@@ -222,7 +222,7 @@ TEST(EntryFiltersTest, StartOffsetSplitsTheBlockThatHoldsIt) {
 
 TEST(EntryFiltersTest, FilterHeaderBytes) {
   EntryFilters filters;
-  filters.word = kFilterWordX86 | kFilterWordImage;
+  filters.word = filter_flag::kX86 | filter_flag::kImage;
   filters.image = LzImageFilter{0x0102, 54, 1000, 3000, true};
   BitWriter out;
   WriteFilterHeader(out, filters);

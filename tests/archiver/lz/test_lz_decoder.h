@@ -2,6 +2,8 @@
 // encoder's tests only: bit-by-bit Huffman decoding, linear model searches, no tables to speak of.
 // It follows the window, output blocks, post-filters and solid continuation step by step, so that
 // round trips catch encoder mistakes before the engine's own decoder is there to cross-check.
+// It keeps its own copy of the symbol tables, distance slots, adaptive models and image predictor on
+// purpose: it checks the ones that the encoder and the engine share (src/format), so it must not use them.
 #pragma once
 
 #include <cstdint>

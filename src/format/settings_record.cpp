@@ -1,8 +1,10 @@
 // Bounds-checked reading of the settings record. A field that runs past the end is read as far as the
 // bytes go, the way a short file read leaves the rest of a zeroed field untouched.
-#include "frontend/sfx_settings.h"
+#include "format/settings_record.h"
 
 #include <algorithm>
+
+#include "format/little_endian.h"
 
 namespace kvr {
 namespace {
@@ -11,14 +13,17 @@ class RecordReader {
  public:
   RecordReader(const uint8_t* data, size_t size) : data_(data), size_(data ? size : 0) {}
 
+  void Integer(uint32_t& field) { field = U32(); }
+  void Text(std::string& field, size_t cap, const char* /*name*/) { field = ReadText(cap); }
+
+ private:
   uint32_t U32() {
     uint8_t bytes[4] = {0, 0, 0, 0};
     Take(bytes, sizeof bytes);
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-           uint32_t(bytes[3]) << 24;
+    return LoadLe32(bytes);
   }
 
-  std::string Text(size_t cap) {
+  std::string ReadText(size_t cap) {
     int32_t length = static_cast<int32_t>(U32());
     if (length <= 0) return {};
     size_t wanted = std::min(size_t(length), cap);
@@ -31,7 +36,6 @@ class RecordReader {
     return text;
   }
 
- private:
   void Take(uint8_t* out, size_t count) {
     size_t available = std::min(count, size_ - position_);
     std::copy_n(data_ + position_, available, out);
@@ -47,25 +51,9 @@ class RecordReader {
 
 SfxSettings ParseSettings(const uint8_t* data, size_t size) {
   RecordReader in(data, size);
-  SfxSettings s;
-  s.mode = in.U32();
-  s.ignoredA = in.U32();
-  s.ignoredB = in.U32();
-  s.title = in.Text(kSettingsTextCap);
-  s.infoText = in.Text(kSettingsInfoTextCap);
-  s.infoStyle = in.U32();
-  s.aboutText = in.Text(kSettingsTextCap);
-  s.defaultFolder = in.Text(kSettingsTextCap);
-  s.runProgram = in.Text(kSettingsTextCap);
-  s.overwriteOption = in.U32();
-  s.silent = in.U32();
-  s.ignoredText1 = in.Text(kSettingsTextCap);
-  s.command = in.Text(kSettingsTextCap);
-  s.ignoredText2 = in.Text(kSettingsTextCap);
-  s.ignoredText3 = in.Text(kSettingsTextCap);
-  s.ignoredC = in.U32();
-  s.ignoredD = in.U32();
-  return s;
+  SfxSettings settings;
+  VisitSettingsFields(settings, in);
+  return settings;
 }
 
 }  // namespace kvr

@@ -1,5 +1,5 @@
-// Owned, 16-byte aligned arrays for decoder buffers and tables. Allocation reports failure instead of
-// throwing, so decoders can store ERR_NO_MEMORY and leave nothing half-built; contents start
+// Owned, 16-byte aligned arrays for decoder buffers, tables and models. Allocation reports failure
+// instead of throwing, so decoders can store ERR_NO_MEMORY and leave nothing half-built; contents start
 // uninitialised.
 #pragma once
 

@@ -1,8 +1,8 @@
 // The four slot tables, computed at compile time: bits[k] = 0 for k < 4, else min(k / 2 - 1, cap),
 // and each base follows the previous one by 2^bits.
-#include "codec/lz/distance_slots.h"
+#include "format/distance_slots.h"
 
-namespace kvr {
+namespace kvr::lz {
 namespace {
 
 constexpr DistanceSlots MakeSlots(uint32_t slotCount, uint32_t cap) {
@@ -16,6 +16,7 @@ constexpr DistanceSlots MakeSlots(uint32_t slotCount, uint32_t cap) {
     slots.bits[k] = uint8_t(bits);
     base += 1u << bits;
   }
+  slots.base[DistanceSlots::kTableSymbols] = base;
   return slots;
 }
 
@@ -24,10 +25,11 @@ constexpr DistanceSlots kSlots4MiB = MakeSlots(52, 18);
 constexpr DistanceSlots kSlots8MiB = MakeSlots(54, 19);
 constexpr DistanceSlots kSlotsOther = MakeSlots(48, 16);
 
-static_assert(kSlotsOther.base[47] + (1u << kSlotsOther.bits[47]) == 1u << 20);
-static_assert(kSlots2MiB.base[49] + (1u << kSlots2MiB.bits[49]) == 2u << 20);
-static_assert(kSlots4MiB.base[51] + (1u << kSlots4MiB.bits[51]) == 4u << 20);
-static_assert(kSlots8MiB.base[53] + (1u << kSlots8MiB.bits[53]) == 8u << 20);
+static_assert(kSlotsOther.MaxDistance() == 1u << 20);
+static_assert(kSlots2MiB.MaxDistance() == 2u << 20);
+static_assert(kSlots4MiB.MaxDistance() == 4u << 20);
+static_assert(kSlots8MiB.MaxDistance() == 8u << 20);
+static_assert(kSlots8MiB.bits[DistanceSlots::kTableSymbols - 1] == DistanceSlots::kMaxBits);
 
 }  // namespace
 
@@ -40,4 +42,4 @@ const DistanceSlots& DistanceSlotsFor(uint32_t windowSize) {
   }
 }
 
-}  // namespace kvr
+}  // namespace kvr::lz

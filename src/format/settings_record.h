@@ -1,5 +1,6 @@
-// The settings record that the archiver writes behind the language text: seventeen fields read in order,
-// integers as 4 little-endian bytes, texts as a 4-byte length and that many bytes, cut to a cap.
+// The settings record that the archiver writes behind the language text: seventeen fields in a fixed
+// order, integers as 4 little-endian bytes, texts as a 4-byte length and that many bytes, cut to a cap.
+// The order lives in VisitSettingsFields(), which the stub's reader and the archiver's writer share.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +38,29 @@ struct SfxSettings {
   uint32_t ignoredC = 0;
   uint32_t ignoredD = 0;
 };
+
+// Calls visit.Integer(field) for each integer and visit.Text(field, cap, name) for each text of
+// `settings` (an SfxSettings, const or not) in record order; `name` says what the text is for.
+template <typename Settings, typename Visitor>
+void VisitSettingsFields(Settings& settings, Visitor& visit) {
+  visit.Integer(settings.mode);
+  visit.Integer(settings.ignoredA);
+  visit.Integer(settings.ignoredB);
+  visit.Text(settings.title, kSettingsTextCap, "title");
+  visit.Text(settings.infoText, kSettingsInfoTextCap, "info");
+  visit.Integer(settings.infoStyle);
+  visit.Text(settings.aboutText, kSettingsTextCap, "about");
+  visit.Text(settings.defaultFolder, kSettingsTextCap, "default folder");
+  visit.Text(settings.runProgram, kSettingsTextCap, "run-after program");
+  visit.Integer(settings.overwriteOption);
+  visit.Integer(settings.silent);
+  visit.Text(settings.ignoredText1, kSettingsTextCap, "first unused");
+  visit.Text(settings.command, kSettingsTextCap, "command");
+  visit.Text(settings.ignoredText2, kSettingsTextCap, "second unused");
+  visit.Text(settings.ignoredText3, kSettingsTextCap, "third unused");
+  visit.Integer(settings.ignoredC);
+  visit.Integer(settings.ignoredD);
+}
 
 // Parses a record from the bytes that follow the language text. A length of 0 or below reads nothing; a
 // text longer than its cap consumes only the cap, and the next field starts right after it. A record cut
