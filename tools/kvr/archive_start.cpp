@@ -1,4 +1,4 @@
-// Mirrors the engine's search (engine/volumes.cpp) on a byte range; the engine keeps its search to
+// Mirrors the engine's search (engine/volume_files.cpp) on a byte range; the engine keeps its search to
 // itself, and the tool must agree with it byte for byte about where the archive starts.
 #include "kvr/archive_start.h"
 
