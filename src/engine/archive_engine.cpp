@@ -125,6 +125,7 @@ void ArchiveEngine::RunOperation(const FileSpecList* includes, const FileSpecLis
   settings.options = &extractOptions_;
   settings.runCode = runCode;
   settings.test = testMode_;
+  settings.countTotals = HasClient();
   ExtractionRun(parts, settings).Run();
   if (runLog_ && !runLog_->records.empty()) {
     runLog_->records.front().result = error_;

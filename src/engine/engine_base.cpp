@@ -19,6 +19,8 @@ EngineBase::EngineBase() : callbacks_(&NoClient()) {}
 
 void EngineBase::ResetCallbacks() { callbacks_ = &NoClient(); }
 
+bool EngineBase::HasClient() const { return callbacks_ != &NoClient(); }
+
 void EngineBase::ResetState() {
   error_ = ERR_NONE;
   ResetCallbacks();

@@ -62,6 +62,8 @@ class EngineBase {
   bool HasError() const { return error_ != ERR_NONE; }
   void NotImplemented() { error_ = ERR_NOT_IMPLEMENTED; }
   void ResetCallbacks();
+  // A client was installed with SetCallbacks (work done only for its sake can be left out without one).
+  bool HasClient() const;
 
   ErrorCode error_ = ERR_NONE;
   EngineCallbacks* callbacks_;

@@ -30,6 +30,7 @@ void ExtractionRun::Run() {
 // Counts the selected bytes of the volume for the caller's progress display. A split file is
 // counted once, in the volume where it starts.
 bool ExtractionRun::VolumeStarted() {
+  if (!settings_.countTotals) return !errors_.Failed();
   uint64_t total = 0;
   cursor_.ScanVolume([&](const FileEntry& entry) {
     if (entry.isEntry && !(entry.flags & file_flag::kContinued) && settings_.selection.Matches(entry))

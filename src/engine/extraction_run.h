@@ -27,6 +27,7 @@ struct RunSettings {
   const ExtractOptions* options = nullptr;
   int runCode = 0;
   bool test = false;  // decode and check only; nothing is written
+  bool countTotals = true;  // tell OnRunStart the selected bytes of each volume
 };
 
 // The parts of the engine a run works with.
