@@ -11,7 +11,6 @@ struct EntryCounters {
   uint32_t lastStep = 0;      // bytes produced since the previous progress report
   uint64_t done = 0;          // bytes of this entry reported so far
   uint64_t unpackedSize = 0;  // the entry's unpacked size
-  uint64_t packedLeft = 0;    // packed bytes not yet read (kept by the input stream)
   uint64_t toWrite = 0;       // unpacked bytes not yet handed on by a window flush
   uint32_t filterFlags = 0;   // the entry's filter word, 0 when it has none
   uint32_t x86Position = 0;   // bytes that have passed the x86 call filter step

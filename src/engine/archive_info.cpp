@@ -4,7 +4,9 @@
 
 #include "engine/archive_engine.h"
 #include "engine/percent.h"
+#include "engine/volume_walk.h"
 #include "format/block_format.h"
+#include "platform/attributes.h"
 
 namespace kvr {
 namespace {
@@ -20,102 +22,95 @@ uint32_t Ratio(uint64_t packed, uint64_t unpacked) {
   return uint32_t(PercentOf(packed, unpacked));
 }
 
+// Collects the selected entries; a part continued from an earlier volume adds to the entry it
+// belongs to.
+class ListingVisitor final : public VolumeVisitor {
+ public:
+  ListingVisitor(const HeaderCursor& cursor, const EntrySelection& selection, const ExtractOptions& options,
+                 FileSpecList& entries, ErrorSink errors)
+      : cursor_(cursor), selection_(selection), options_(options), entries_(entries), errors_(errors) {}
+
+  bool Visit(FileEntry& entry) override {
+    entry.methodClass = MethodClassOf(entry.method);
+    // Only a part marked as continued belongs to the entry before it.
+    if (entry.flags & file_flag::kContinued) {
+      if (lastListed_ && !entries_.Entries().empty()) {
+        FileEntry& whole = entries_.Entries().back();
+        whole.packedSize += entry.packedSize;
+        whole.crc = entry.crc;
+      }
+      return true;
+    }
+    lastListed_ = selection_.Matches(entry);
+    if (lastListed_) {
+      try {
+        entries_.AppendEntry(entry);
+      } catch (const std::bad_alloc&) {
+        errors_.Fail(ERR_NO_MEMORY);
+      }
+    }
+    return !errors_.Failed();
+  }
+
+  void VolumeEnded() override {
+    if (!cursor_.Main().isSigned || !cursor_.Marks().signatureFound) return;
+    VerifySignature(errors_);
+    if (errors_.Code() == ERR_SIGNATURE_BROKEN && (options_.ignoreBrokenSignature || options_.continueOnErrors))
+      errors_.Clear();
+  }
+
+ private:
+  const HeaderCursor& cursor_;
+  const EntrySelection& selection_;
+  const ExtractOptions& options_;
+  FileSpecList& entries_;
+  ErrorSink errors_;
+  bool lastListed_ = false;
+};
+
 }  // namespace
 
 void ArchiveEngine::GetArchiveInfo(const FileSpecList* patterns, const FileSpecList* excludes,
                                    const SelectionFilter* filter, FileSpecList* entries, ArchiveInfo* info) {
-  if (filter != nullptr)
-    filter_ = InstallFilter(*filter);
-  else
-    filter_.reset();
-  if (patterns != nullptr && entries != nullptr) {
-    const std::string firstPath = currentPath_;
-    const uint32_t firstCounter = volumeCounter_;
-    bool open = OpenCurrentPath();
-    if (!open) SetError(ERR_FILE_ACCESS);
-    if (open && !LocateMainHeader()) {
-      SetError(ERR_NOT_ARCHIVE);
-      open = false;
-    }
-    if (open) nextHeaderPosition_ = archiveStart_ + mainHeaderSize_;
-    bool lastListed = false;
-    while (open) {
-      FileEntry entry;
-      while (ReadHeader(entry)) {
-        if (!entry.isEntry) continue;
-        entry.methodClass = MethodClassOf(entry.method);
-        // Only a part marked as continued belongs to the entry before it.
-        if (entry.flags & file_flag::kContinued) {
-          if (lastListed && !entries->Entries().empty()) {
-            FileEntry& whole = entries->Entries().back();
-            whole.packedSize += entry.packedSize;
-            whole.crc = entry.crc;
-          }
-          continue;
-        }
-        lastListed = IsSelectedEntry(entry, patterns, excludes);
-        if (lastListed) {
-          try {
-            entries->AppendEntry(entry);
-          } catch (const std::bad_alloc&) {
-            SetError(ERR_NO_MEMORY);
-          }
-        }
-        if (HasError()) break;
-      }
-      if (main_.isSigned && signatureFound_) {
-        VerifySignature();
-        if (error_ == ERR_SIGNATURE_BROKEN &&
-            (extractOptions_.ignoreBrokenSignature || extractOptions_.continueOnErrors))
-          ClearError();
-      }
-      if (!main_.multiVolume || main_.lastVolume || HasError()) break;
-      followingVolumes_ = true;
-      if (!NextVolumePath(false)) break;
-      if (!OpenCurrentPath()) {
-        SetError(ERR_FILE_ACCESS);
-        break;
-      }
-      if (!LocateMainHeader()) {
-        SetError(ERR_NOT_ARCHIVE);
-        break;
-      }
-      nextHeaderPosition_ = archiveStart_ + mainHeaderSize_;
-    }
-    followingVolumes_ = false;
-    CloseArchiveFile();
-    currentPath_ = firstPath;
-    volumeCounter_ = firstCounter;
-  }
-  if (info == nullptr) return;
-  *info = ArchiveInfo{};
-  info->dictionaryKiB = dictionaryKiB_;
-  info->recoveryValue = int32_t(recoveryValue_);
-  info->solid = main_.solid;
-  info->headersEncrypted = main_.headersEncrypted;
-  info->multiVolume = main_.multiVolume;
+  InstallSelectionFilter(filter);
+  if (patterns != nullptr && entries != nullptr) ListEntries(Selection(patterns, excludes), *entries);
+  if (info != nullptr) Summarize(entries, *info);
+}
+
+void ArchiveEngine::ListEntries(const EntrySelection& selection, FileSpecList& entries) {
+  ListingVisitor visitor(cursor_, selection, extractOptions_, entries, ErrorSink(error_));
+  WalkVolumes(cursor_, visitor, nullptr, ErrorSink(error_));
+}
+
+void ArchiveEngine::Summarize(const FileSpecList* entries, ArchiveInfo& info) const {
+  info = ArchiveInfo{};
+  info.dictionaryKiB = dictionaryKiB_;
+  info.recoveryValue = int32_t(cursor_.Marks().recoveryValue);
+  info.solid = cursor_.Main().solid;
+  info.headersEncrypted = cursor_.Main().headersEncrypted;
+  info.multiVolume = cursor_.Main().multiVolume;
   uint32_t highestVersion = 0;
   if (entries != nullptr) {
     for (const FileEntry& entry : entries->Entries()) {
-      if (!entry.isEntry || (entry.attributes & 0x10)) continue;
+      if (!entry.isEntry || (entry.attributes & kAttrDirectory)) continue;
       if (entry.versionNeeded > highestVersion) {
         highestVersion = entry.versionNeeded;
-        info->versionMajor = int32_t(highestVersion / 10);
-        info->versionMinor = int32_t(highestVersion % 10);
-        if (info->versionMajor % 10 == 2) info->hasVersion2 = 1;
+        info.versionMajor = int32_t(highestVersion / 10);
+        info.versionMinor = int32_t(highestVersion % 10);
+        if (info.versionMajor % 10 == 2) info.hasVersion2 = 1;
       }
-      info->creatorByte = entry.creatorByte;
-      if (entry.encryption == 1) info->encryption = 2;
-      if (entry.encryption == 2) info->encryption = 4;
-      if (entry.commentLength > 0) info->commentFlags |= 2;
-      info->packedTotal += entry.packedSize;
-      info->unpackedTotal += entry.unpackedSize;
-      ++info->entryCount;
+      info.creatorByte = entry.creatorByte;
+      if (entry.encryption == 1) info.encryption = 2;
+      if (entry.encryption == 2) info.encryption = 4;
+      if (entry.commentLength > 0) info.commentFlags |= 2;
+      info.packedTotal += entry.packedSize;
+      info.unpackedTotal += entry.unpackedSize;
+      ++info.entryCount;
     }
   }
-  if (!archiveComment_.empty()) info->commentFlags |= 1;
-  info->ratio = Ratio(info->packedTotal, info->unpackedTotal);
-  info->signature = signatureInfo_;
+  if (!cursor_.ArchiveComment().empty()) info.commentFlags |= 1;
+  info.ratio = Ratio(info.packedTotal, info.unpackedTotal);
+  info.signature = signatureInfo_;
 }
 
 }  // namespace kvr

@@ -1,5 +1,6 @@
-// The engine's questions and reports to its caller: ten slots, each a function and a user value the
-// engine passes first. An empty slot means the caller provides none. Calls are synchronous.
+// The engine's questions and reports to its caller: one class whose methods the engine calls
+// synchronously during a run. A client derives from it and overrides what it answers; every method
+// it leaves alone has a default that lets the run go on as if nobody had been asked.
 #pragma once
 
 #include <cstdint>
@@ -21,39 +22,57 @@ inline constexpr int kRunCodeExtract = 5;
 inline constexpr int kRunCodeTest = 6;
 
 // Answers of AskOverwrite.
-inline constexpr int kOverwriteReplace = 0;
-inline constexpr int kOverwriteSkip = 1;
-inline constexpr int kOverwriteCancel = 2;
-inline constexpr int kOverwriteRename = 3;  // write to existing.fileName as the callback left it
-
-template <typename Fn>
-struct CallbackSlot {
-  Fn* function = nullptr;
-  uintptr_t userValue = 0;
-  explicit operator bool() const { return function != nullptr; }
+enum OverwriteAnswer : int {
+  kOverwriteNotAsked = -1,  // the question could not be put: the entry is skipped
+  kOverwriteReplace = 0,
+  kOverwriteSkip = 1,
+  kOverwriteCancel = 2,
+  kOverwriteRename = 3,  // write to existing.fileName as the callback left it
 };
 
-struct EngineCallbacks {
-  // Total bytes of the selected entries of a volume, and the run kind. Result ignored.
-  CallbackSlot<int(uintptr_t, uint64_t total, int runKind)> onRunStart;
-  // "\" + stored name, output path. 1 continues, anything else cancels.
-  CallbackSlot<int(uintptr_t, const std::string& storedName, const std::string& outputPath)> onEntryStart;
-  // Previous password, buffer to fill (empty on entry), name part of the entry. 0 cancels.
-  CallbackSlot<int(uintptr_t, const std::string& previous, std::string& password, const std::string& name)>
-      askFilePassword;
-  // Previous directory password, buffer to fill, name part of the archive path. 0 cancels.
-  CallbackSlot<int(uintptr_t, const std::string& previous, std::string& password, const std::string& archive)>
-      askDirectoryPassword;
-  // Percent of the current entry (0-100), bytes since the last report. 1 continues.
-  CallbackSlot<int(uintptr_t, uint32_t percent, uint32_t lastStep)> onProgress;
-  // Existing file, entry. kOverwriteReplace/Skip/Cancel/Rename.
-  CallbackSlot<int(uintptr_t, FindData& existing, const FindData& entry)> askOverwrite;
-  // In: full path of the missing volume; out: the folder to look in. Disk number from 1. 1 retries.
-  CallbackSlot<int(uintptr_t, std::string& path, uint32_t disk)> askNextVolume;
-  // Stored name, output path, run code, sizes, the entry's result. 1 continues.
-  CallbackSlot<int(uintptr_t, const std::string& storedName, const std::string& outputPath, int runCode,
-                   uint64_t unpackedSize, uint64_t packedSize, ErrorCode result)>
-      onEntryDone;
+// Answers of AskNextVolume.
+enum class VolumeAnswer {
+  kRetry,     // look again in the folder the callback left in `path`
+  kCancel,    // the run ends with ERR_CANCELLED
+  kNoPrompt,  // the client cannot ask: the run ends with ERR_NO_VOLUME_CALLBACK
+};
+
+// What the engine knows about an entry when it reports it done.
+struct EntryReport {
+  const std::string& storedName;
+  const std::string& outputPath;
+  int runCode;
+  uint64_t unpackedSize;
+  uint64_t packedSize;
+  ErrorCode result;
+};
+
+class EngineCallbacks {
+ public:
+  virtual ~EngineCallbacks() = default;
+
+  // Total bytes of the selected entries of a volume, and the run kind.
+  virtual void OnRunStart(uint64_t /*total*/, int /*runKind*/) {}
+  // "\" + stored name, output path (empty when the name is refused). False cancels the run.
+  virtual bool OnEntryStart(const std::string& /*storedName*/, const std::string& /*outputPath*/) { return true; }
+  // Previous password, buffer to fill (empty on entry), name part of the entry. False cancels.
+  virtual bool AskFilePassword(const std::string& /*previous*/, std::string& /*password*/,
+                               const std::string& /*name*/) {
+    return false;
+  }
+  // Previous directory password, buffer to fill, name part of the archive path. False cancels.
+  virtual bool AskDirectoryPassword(const std::string& /*previous*/, std::string& /*password*/,
+                                    const std::string& /*archive*/) {
+    return false;
+  }
+  // Percent of the current entry (0-100), bytes since the last report. False cancels the run.
+  virtual bool OnProgress(uint32_t /*percent*/, uint32_t /*lastStep*/) { return true; }
+  // An existing file and the entry that would replace it.
+  virtual OverwriteAnswer AskOverwrite(FindData& /*existing*/, const FindData& /*entry*/) { return kOverwriteReplace; }
+  // In: full path of the missing volume; out: the folder to look in. Disk number from 1.
+  virtual VolumeAnswer AskNextVolume(std::string& /*path*/, uint32_t /*disk*/) { return VolumeAnswer::kNoPrompt; }
+  // The entry's result. False cancels the run.
+  virtual bool OnEntryDone(const EntryReport& /*report*/) { return true; }
 };
 
 }  // namespace kvr

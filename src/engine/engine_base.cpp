@@ -2,13 +2,28 @@
 // does not provide.
 #include <new>
 
-#include "engine/archive_engine.h"
+#include "engine/engine_base.h"
 
 namespace kvr {
+namespace {
+
+// The answers of a caller that installed no client.
+EngineCallbacks& NoClient() {
+  static EngineCallbacks defaults;
+  return defaults;
+}
+
+}  // namespace
+
+EngineBase::EngineBase() : callbacks_(&NoClient()) {}
+
+void EngineBase::ResetCallbacks() { callbacks_ = &NoClient(); }
+
+bool EngineBase::HasClient() const { return callbacks_ != &NoClient(); }
 
 void EngineBase::ResetState() {
   error_ = ERR_NONE;
-  callbacks_ = EngineCallbacks{};
+  ResetCallbacks();
 }
 ErrorCode EngineBase::OpenArchive(const std::string&) { return error_; }
 void EngineBase::CloseArchive() { error_ = ERR_NONE; }
@@ -33,8 +48,8 @@ void EngineBase::Slot17(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
 void EngineBase::Slot18(uintptr_t, uintptr_t, uintptr_t, uintptr_t) { NotImplemented(); }
 const RunLog* EngineBase::GetRunLog() const { return nullptr; }
 
-void EngineBase::SetCallbacks(const EngineCallbacks* table) {
-  if (table != nullptr) callbacks_ = *table;
+void EngineBase::SetCallbacks(EngineCallbacks* client) {
+  if (client != nullptr) callbacks_ = client;
 }
 
 std::unique_ptr<FileSpecList> EngineBase::CreateList(int kind) {

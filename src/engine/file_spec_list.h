@@ -62,4 +62,15 @@ bool MatchesList(std::string_view entryName, const FileSpecList& list);
 bool IsSelected(const FileEntry& entry, const FileSpecList& includes, const FileSpecList* excludes,
                 const InstalledFilter* filter);
 
+// The entries an operation works on: none without an include list.
+struct EntrySelection {
+  const FileSpecList* includes = nullptr;
+  const FileSpecList* excludes = nullptr;
+  const InstalledFilter* filter = nullptr;
+
+  bool Matches(const FileEntry& entry) const {
+    return includes != nullptr && IsSelected(entry, *includes, excludes, filter);
+  }
+};
+
 }  // namespace kvr

@@ -7,11 +7,17 @@
 #include <cstring>
 #include <string>
 
+#include "platform/file_info.h"
 #include "util/dos_time.h"
 
 namespace kvr {
 
 inline constexpr size_t kRecordPathSize = 272;  // text fields of records: 271 bytes and a terminator
+
+// The text of a record's path field, up to its terminator.
+inline std::string RecordText(const char (&field)[kRecordPathSize]) {
+  return std::string(field, strnlen(field, kRecordPathSize));
+}
 
 // A FileTime split into two 32-bit halves, as records hold it (4-byte alignment).
 struct FileTimeRecord {
@@ -121,5 +127,17 @@ struct FindData {
   uint64_t size = 0;
   std::string fileName;       // the overwrite callback may replace it (answer 3)
 };
+
+// An existing file at `path` as the overwrite question describes it.
+inline FindData FindDataOf(const std::string& path, const FileInfo& info) {
+  FindData data;
+  data.attributes = info.attributes;
+  data.creationTime = info.changeTime;
+  data.accessTime = info.accessTime;
+  data.writeTime = info.writeTime;
+  data.size = info.size;
+  data.fileName = path;
+  return data;
+}
 
 }  // namespace kvr

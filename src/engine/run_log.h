@@ -10,10 +10,14 @@
 
 namespace kvr {
 
+// Record kinds.
+inline constexpr int kLogArchive = 0;
+inline constexpr int kLogEntry = 1;
+
 struct LogRecord {
   CivilTime start;  // UTC
   CivilTime end;
-  int kind = 0;     // 0 the archive, 1 an entry
+  int kind = kLogArchive;
   ErrorCode result = 0;
   int logLevel = 0;
   int runCode = 0;
@@ -26,5 +30,8 @@ struct RunLog {
   int logLevel = 0;
   CivilTime entryStart;
 };
+
+// Appends a record of `kind` ending now, as the log's level allows; nothing without a log.
+void AppendLogRecord(RunLog* log, int kind, const std::string& name, ErrorCode result);
 
 }  // namespace kvr

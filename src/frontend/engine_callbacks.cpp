@@ -1,5 +1,5 @@
-// The callback table of the front end. The engine calls these synchronously on the one thread; the
-// progress and disk callbacks pump the user interface so that its Cancel button is heard mid-run.
+// The front end's answers to the engine. The engine calls them synchronously on the one thread; the
+// progress and disk answers pump the user interface so that its Cancel button is heard mid-run.
 #include "frontend/engine_callbacks.h"
 
 #include "frontend/date_text.h"
@@ -11,20 +11,6 @@
 namespace kvr {
 namespace {
 
-FrontEnd& Of(uintptr_t user) { return *reinterpret_cast<FrontEnd*>(user); }
-
-int ContinueUnlessCancelled(FrontEnd& fe) { return fe.state.cancelled ? 0 : 1; }
-
-int OnRunStart(uintptr_t, uint64_t, int) { return 1; }
-
-int OnEntryStart(uintptr_t user, const std::string& storedName, const std::string&) {
-  FrontEnd& fe = Of(user);
-  if (fe.state.cancelled) return 0;
-  ++fe.state.entryCount;
-  fe.state.currentName = CopyFileName(storedName, kWindowsPaths);
-  return 1;
-}
-
 PasswordPrompt MakePasswordPrompt(const FrontEnd& fe, int dialog, const std::string& name) {
   const StringTable& s = fe.state.strings;
   PasswordPrompt prompt;
@@ -32,7 +18,7 @@ PasswordPrompt MakePasswordPrompt(const FrontEnd& fe, int dialog, const std::str
   // Entry names come with "\" between folders, the archive's path with native separators.
   prompt.name = CopyFileName(CopyFileName(name, kWindowsPaths), kNativePaths);
   prompt.title = s[StringId::kPasswordTitle];
-  prompt.text = FormatText(s[dialog == kEntryPasswordDialog ? 24 : 25], {prompt.name});
+  prompt.text = FormatText(s[dialog == kEntryPasswordDialog ? StringId::kEntryPasswordText : StringId::kDirectoryPasswordText], {prompt.name});
   prompt.label = s[StringId::kPasswordLabel];
   prompt.okText = s[StringId::kOkButton];
   prompt.cancelText = s[StringId::kCancelButton];
@@ -40,47 +26,13 @@ PasswordPrompt MakePasswordPrompt(const FrontEnd& fe, int dialog, const std::str
 }
 
 // Shows a password dialog; the typed text (cut to the field's length) lands in `kept` and `buffer`.
-int AskTypedPassword(FrontEnd& fe, int dialog, const std::string& name, SecretText& kept, std::string& buffer) {
+bool AskTypedPassword(FrontEnd& fe, int dialog, const std::string& name, SecretText& kept, std::string& buffer) {
   kept.Clear();
   SecretText typed;
-  if (!fe.ui.AskPassword(MakePasswordPrompt(fe, dialog, name), typed)) return 0;
+  if (!fe.ui.AskPassword(MakePasswordPrompt(fe, dialog, name), typed)) return false;
   kept.Set(CutToChars(typed.View(), kMaxFieldChars));
   buffer.assign(kept.View());
-  return 1;
-}
-
-int AskFilePassword(uintptr_t user, const std::string& previous, std::string& buffer, const std::string& name) {
-  FrontEnd& fe = Of(user);
-  if (fe.state.cancelled) return 0;
-  SecretText& kept = fe.state.filePassword;
-  if (!kept.Empty() && kept.View() != previous) {
-    buffer.assign(CutToChars(kept.View(), kMaxRepeatedPasswordChars));
-    return 1;
-  }
-  return AskTypedPassword(fe, kEntryPasswordDialog, name, kept, buffer);
-}
-
-int AskDirectoryPassword(uintptr_t user, const std::string&, std::string& buffer, const std::string& archive) {
-  FrontEnd& fe = Of(user);
-  if (fe.state.cancelled) return 0;
-  if (fe.state.directoryPasswordKnown) {
-    buffer.assign(fe.state.directoryPassword.View());
-    return 1;
-  }
-  return AskTypedPassword(fe, kDirectoryPasswordDialog, archive, fe.state.directoryPassword, buffer);
-}
-
-int OnProgress(uintptr_t user, uint32_t percent, uint32_t) {
-  FrontEnd& fe = Of(user);
-  if (fe.state.cancelled) return 0;
-  fe.ui.PumpMessages();
-  if (fe.state.mainWindow != nullptr) {
-    const std::string_view name = fe.state.currentName;
-    fe.progress.Set(int32_t(percent), &name);
-    fe.ui.ShowProgress(fe.progress);
-  }
-  fe.ui.PumpMessages();
-  return 1;
+  return true;
 }
 
 // The existing file as the replace question shows it, looked up under the target folder by the
@@ -91,12 +43,7 @@ bool FindExisting(const FrontEnd& fe, const FindData& entry, FindData& found) {
   path += EntryPathBelowTarget(entry.fileName);
   FileInfo info;
   if (!QueryFileInfo(path.c_str(), info) || !info.exists) return false;
-  found.attributes = info.attributes;
-  found.creationTime = info.changeTime;
-  found.accessTime = info.accessTime;
-  found.writeTime = info.writeTime;
-  found.size = info.size;
-  found.fileName = path;
+  found = FindDataOf(path, info);
   return true;
 }
 
@@ -119,14 +66,52 @@ ReplacePrompt MakeReplacePrompt(const FrontEnd& fe, const FindData& existing, co
   return prompt;
 }
 
-int AskOverwrite(uintptr_t user, FindData&, const FindData& incoming) {
-  FrontEnd& fe = Of(user);
-  if (fe.state.cancelled) return kOverwriteCancel;
-  if (fe.state.overwriteAll) return kOverwriteReplace;
+}  // namespace
+
+bool EngineAnswers::OnEntryStart(const std::string& storedName, const std::string&) {
+  if (fe_.state.cancelled) return false;
+  ++fe_.state.entryCount;
+  fe_.state.currentName = CopyFileName(storedName, kWindowsPaths);
+  return true;
+}
+
+bool EngineAnswers::AskFilePassword(const std::string& previous, std::string& buffer, const std::string& name) {
+  if (fe_.state.cancelled) return false;
+  SecretText& kept = fe_.state.filePassword;
+  if (!kept.Empty() && kept.View() != previous) {
+    buffer.assign(CutToChars(kept.View(), kMaxRepeatedPasswordChars));
+    return true;
+  }
+  return AskTypedPassword(fe_, kEntryPasswordDialog, name, kept, buffer);
+}
+
+bool EngineAnswers::AskDirectoryPassword(const std::string&, std::string& buffer, const std::string& archive) {
+  if (fe_.state.cancelled) return false;
+  if (fe_.state.directoryPasswordKnown) {
+    buffer.assign(fe_.state.directoryPassword.View());
+    return true;
+  }
+  return AskTypedPassword(fe_, kDirectoryPasswordDialog, archive, fe_.state.directoryPassword, buffer);
+}
+
+bool EngineAnswers::OnProgress(uint32_t percent, uint32_t) {
+  if (fe_.state.cancelled) return false;
+  fe_.ui.PumpMessages();
+  if (fe_.state.mainWindow != nullptr) {
+    const std::string_view name = fe_.state.currentName;
+    fe_.progress.Set(int32_t(percent), &name);
+    fe_.ui.ShowProgress(fe_.progress);
+  }
+  fe_.ui.PumpMessages();
+  return true;
+}
+
+OverwriteAnswer EngineAnswers::AskOverwrite(FindData&, const FindData& incoming) {
+  if (fe_.state.cancelled) return kOverwriteCancel;
+  if (fe_.state.overwriteAll) return kOverwriteReplace;
   FindData existing;
-  if (!FindExisting(fe, incoming, existing)) return kOverwriteReplace;
-  const int answer = fe.ui.AskReplace(MakeReplacePrompt(fe, existing, incoming));
-  switch (answer) {
+  if (!FindExisting(fe_, incoming, existing)) return kOverwriteReplace;
+  switch (fe_.ui.AskReplace(MakeReplacePrompt(fe_, existing, incoming))) {
     case kReplaceAnswerReplace:
       return kOverwriteReplace;
     case kReplaceAnswerNo:
@@ -134,18 +119,17 @@ int AskOverwrite(uintptr_t user, FindData&, const FindData& incoming) {
     case kReplaceAnswerCancel:
       return kOverwriteCancel;
     case kReplaceAnswerAll:
-      fe.state.overwriteAll = true;
+      fe_.state.overwriteAll = true;
       return kOverwriteReplace;
     default:
-      return answer;
+      return kOverwriteNotAsked;
   }
 }
 
-int AskNextVolume(uintptr_t user, std::string& path, uint32_t disk) {
-  FrontEnd& fe = Of(user);
-  if (fe.state.cancelled) return 0;
-  fe.ui.PumpMessages();
-  const StringTable& s = fe.state.strings;
+VolumeAnswer EngineAnswers::AskNextVolume(std::string& path, uint32_t disk) {
+  if (fe_.state.cancelled) return VolumeAnswer::kCancel;
+  fe_.ui.PumpMessages();
+  const StringTable& s = fe_.state.strings;
   DiskPrompt prompt;
   prompt.disk = disk;
   prompt.folder = CopyFolderPart(path);
@@ -153,39 +137,18 @@ int AskNextVolume(uintptr_t user, std::string& path, uint32_t disk) {
   prompt.text = FormatText(s[StringId::kNextDiskText], {disk, prompt.folder});
   prompt.okText = s[StringId::kOkButton];
   prompt.cancelText = s[StringId::kCancelButton];
-  fe.ui.PumpMessages();
+  fe_.ui.PumpMessages();
   std::string folder = prompt.folder;
-  if (!fe.ui.AskDisk(prompt, folder)) return 0;
+  if (!fe_.ui.AskDisk(prompt, folder)) return VolumeAnswer::kCancel;
   folder = std::string(CutToChars(folder, kMaxFieldChars));
   path = SettleDiskFolder(std::move(folder), prompt.folder);
-  fe.ui.PumpMessages();
-  return 1;
+  fe_.ui.PumpMessages();
+  return VolumeAnswer::kRetry;
 }
 
-int OnEntryDone(uintptr_t user, const std::string&, const std::string&, int, uint64_t, uint64_t, ErrorCode) {
-  return ContinueUnlessCancelled(Of(user));
-}
+bool EngineAnswers::OnEntryDone(const EntryReport&) { return !fe_.state.cancelled; }
 
-}  // namespace
-
-EngineCallbacks MakeCallbacks(FrontEnd& fe) {
-  const auto user = reinterpret_cast<uintptr_t>(&fe);
-  EngineCallbacks table;
-  table.onRunStart = {OnRunStart, user};
-  table.onEntryStart = {OnEntryStart, user};
-  table.askFilePassword = {AskFilePassword, user};
-  table.askDirectoryPassword = {AskDirectoryPassword, user};
-  table.onProgress = {OnProgress, user};
-  table.askOverwrite = {AskOverwrite, user};
-  table.askNextVolume = {AskNextVolume, user};
-  table.onEntryDone = {OnEntryDone, user};
-  return table;
-}
-
-void InstallCallbacks(FrontEnd& fe) {
-  const EngineCallbacks table = MakeCallbacks(fe);
-  fe.engine.SetCallbacks(&table);
-}
+void InstallCallbacks(FrontEnd& fe) { fe.engine.SetCallbacks(&fe.answers); }
 
 std::string FormatFileLine(const StringTable& strings, const FindData& record) {
   std::string date;

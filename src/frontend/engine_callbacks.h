@@ -1,6 +1,4 @@
-// The answers to the engine's questions during a run: entry counting, progress, passwords, the next
-// volume's folder and the replace question. Once the user has cancelled, every callback stops the
-// engine. Each slot's user value is the FrontEnd the table was installed for.
+// Installing the front end's answers in its engine, and the texts and folders those answers build.
 #pragma once
 
 #include <string>
@@ -12,9 +10,8 @@
 
 namespace kvr {
 
-// Builds the table and hands it to fe.engine with SetCallbacks.
+// Hands fe.answers to fe.engine with SetCallbacks.
 void InstallCallbacks(FrontEnd& fe);
-EngineCallbacks MakeCallbacks(FrontEnd& fe);
 
 // The replace question's size and date line: string 20 (under 1024 bytes) or 21 (KB), from the low
 // 32 bits of the size and the last-write time in local time.

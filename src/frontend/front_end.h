@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/archive_engine.h"
+#include "frontend/engine_answers.h"
 #include "frontend/frontend_state.h"
 #include "frontend/progress_bar.h"
 #include "frontend/ui.h"
@@ -14,6 +15,7 @@ struct FrontEnd {
   EngineBase& engine;
   Ui& ui;
   ProgressBar progress;
+  EngineAnswers answers{*this};  // installed in the engine by InstallCallbacks
 };
 
 }  // namespace kvr

@@ -41,6 +41,15 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+// The permissions `mode` gets for `attributes`; only a file's write bits ever change.
+mode_t WantedMode(mode_t mode, uint32_t attributes) {
+  if (attributes & kAttrReadOnly) return mode & ~kAllWrite;
+  // Only a file that reads as read-only gets write bits back; one the owner may already write keeps
+  // the permissions it has, so a deliberately private file is not opened to the group.
+  if (!(mode & S_IWUSR)) return mode | (kAllWrite & ~CurrentUmask()) | S_IWUSR;
+  return mode;
+}
+
 }  // namespace
 
 int SetAttributesAt(const char* path, uint32_t attributes) {
@@ -48,17 +57,30 @@ int SetAttributesAt(const char* path, uint32_t attributes) {
   struct stat st;
   if (::lstat(path, &st) != 0) return errno;
   if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) return 0;
-  mode_t mode = st.st_mode & 07777;
-  mode_t wanted = mode;
-  if (attributes & kAttrReadOnly) {
-    wanted = mode & ~kAllWrite;
-  } else if (!(mode & S_IWUSR)) {
-    // Only a file that reads as read-only gets write bits back; one the owner may already write keeps
-    // the permissions it has, so a deliberately private file is not opened to the group.
-    wanted = mode | (kAllWrite & ~CurrentUmask()) | S_IWUSR;
-  }
+  const mode_t mode = st.st_mode & 07777;
+  const mode_t wanted = WantedMode(mode, attributes);
   if (wanted == mode) return 0;
   return ::chmod(path, wanted) == 0 ? 0 : errno;
+}
+
+int SetAttributesOf(FileHandle file, uint32_t attributes) {
+  struct stat st;
+  if (::fstat(file, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return 0;
+  const mode_t mode = st.st_mode & 07777;
+  const mode_t wanted = WantedMode(mode, attributes);
+  if (wanted == mode) return 0;
+  return ::fchmod(file, wanted) == 0 ? 0 : errno;
+}
+
+int ResetAttributesBelow(FileHandle folder, const char* name) {
+  struct stat st;
+  if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return 0;
+  const mode_t mode = st.st_mode & 07777;
+  const mode_t wanted = WantedMode(mode, kAttrArchive);
+  if (wanted == mode) return 0;
+  return ::fchmodat(folder, name, wanted, 0) == 0 ? 0 : errno;
 }
 
 bool GetAttributesAt(const char* path, uint32_t& attributes) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/file.h"
+
 namespace kvr {
 
 inline constexpr uint32_t kAttrReadOnly = 0x01;
@@ -18,6 +20,10 @@ inline constexpr uint32_t kAttrNormal = 0x80;
 int SetAttributesAt(const char* path, uint32_t attributes);
 // Directory or archive, plus read-only when the owner may not write. False when the path is missing.
 bool GetAttributesAt(const char* path, uint32_t& attributes);
+// SetAttributesAt on an open handle; anything but a regular file is left alone.
+int SetAttributesOf(FileHandle file, uint32_t attributes);
+// ResetAttributes on `name` inside an open folder; a symbolic link there is never changed.
+int ResetAttributesBelow(FileHandle folder, const char* name);
 // Sets archive only (clears read-only): 0, or the errno value.
 int ResetAttributes(const char* path);
 

@@ -66,7 +66,7 @@ TEST_F(EngineTest, CommentsInEveryEncoding) {
   EXPECT_EQ(entries[2].commentLength, 0);
   EXPECT_EQ(info.commentFlags, 3);
   // The archive comment is read with the main header.
-  EngineCallbacks callbacks;
+  EngineCallbacks callbacks;  // a client that answers nothing itself
   engine.SetCallbacks(&callbacks);
   engine.OpenArchive(dir / "test.kvr");
   EXPECT_EQ(engine.ArchiveComment(), "archive \xC3\xA9t\xC3\xA9");

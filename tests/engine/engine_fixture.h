@@ -14,7 +14,7 @@
 
 namespace kvr::test {
 
-struct Recorder {
+struct Recorder final : EngineCallbacks {
   struct Done {
     std::string name;
     std::string outputPath;
@@ -30,50 +30,40 @@ struct Recorder {
   int entryDoneAnswer = 1;
   uint64_t runTotal = 0;
   int runKind = -1;
+  bool volumePrompt = true;  // false: the recorder cannot ask for volumes
 
-  static Recorder& Of(uintptr_t user) { return *reinterpret_cast<Recorder*>(user); }
+  EngineCallbacks* Callbacks(bool withVolumePrompt = true) {
+    volumePrompt = withVolumePrompt;
+    return this;
+  }
 
-  EngineCallbacks Callbacks(bool withVolumePrompt = true) {
-    EngineCallbacks c;
-    const auto self = reinterpret_cast<uintptr_t>(this);
-    c.onRunStart = {[](uintptr_t u, uint64_t total, int kind) {
-                      Of(u).runTotal = total;
-                      Of(u).runKind = kind;
-                      return 1;
-                    },
-                    self};
-    c.onEntryStart = {[](uintptr_t u, const std::string& name, const std::string&) {
-                        Of(u).started.push_back(name);
-                        return 1;
-                      },
-                      self};
-    c.onProgress = {[](uintptr_t u, uint32_t, uint32_t) { return Of(u).progressAnswer; }, self};
-    c.askOverwrite = {[](uintptr_t u, FindData& existing, const FindData&) {
-                        Recorder& r = Of(u);
-                        r.overwriteAsked.push_back(existing.fileName);
-                        if (r.overwriteAnswers.empty()) return 0;
-                        int answer = r.overwriteAnswers.front();
-                        r.overwriteAnswers.erase(r.overwriteAnswers.begin());
-                        return answer;
-                      },
-                      self};
-    if (withVolumePrompt)
-      c.askNextVolume = {[](uintptr_t u, std::string& path, uint32_t disk) {
-                           Recorder& r = Of(u);
-                           r.disksAsked.push_back(disk);
-                           if (r.volumeFolders.empty()) return 0;
-                           path = r.volumeFolders.front();
-                           r.volumeFolders.erase(r.volumeFolders.begin());
-                           return 1;
-                         },
-                         self};
-    c.onEntryDone = {[](uintptr_t u, const std::string& name, const std::string& out, int, uint64_t, uint64_t,
-                        ErrorCode result) {
-                       Of(u).done.push_back({name, out, result});
-                       return Of(u).entryDoneAnswer;
-                     },
-                     self};
-    return c;
+  void OnRunStart(uint64_t total, int kind) override {
+    runTotal = total;
+    runKind = kind;
+  }
+  bool OnEntryStart(const std::string& name, const std::string&) override {
+    started.push_back(name);
+    return true;
+  }
+  bool OnProgress(uint32_t, uint32_t) override { return progressAnswer == 1; }
+  OverwriteAnswer AskOverwrite(FindData& existing, const FindData&) override {
+    overwriteAsked.push_back(existing.fileName);
+    if (overwriteAnswers.empty()) return kOverwriteReplace;
+    const int answer = overwriteAnswers.front();
+    overwriteAnswers.erase(overwriteAnswers.begin());
+    return OverwriteAnswer(answer);
+  }
+  VolumeAnswer AskNextVolume(std::string& path, uint32_t disk) override {
+    if (!volumePrompt) return VolumeAnswer::kNoPrompt;
+    disksAsked.push_back(disk);
+    if (volumeFolders.empty()) return VolumeAnswer::kCancel;
+    path = volumeFolders.front();
+    volumeFolders.erase(volumeFolders.begin());
+    return VolumeAnswer::kRetry;
+  }
+  bool OnEntryDone(const EntryReport& report) override {
+    done.push_back({report.storedName, report.outputPath, report.result});
+    return entryDoneAnswer == 1;
   }
 };
 
@@ -103,8 +93,7 @@ class EngineTest : public ::testing::Test {
   // One extraction job as a caller runs it; returns the engine's final code.
   ErrorCode Extract(const std::string& archive, std::vector<std::string> patterns = {"*.*"},
                     std::vector<std::string> excludes = {}, bool volumePrompt = true) {
-    EngineCallbacks callbacks = recorder.Callbacks(volumePrompt);
-    engine.SetCallbacks(&callbacks);
+    engine.SetCallbacks(recorder.Callbacks(volumePrompt));
     if (ErrorCode open = engine.OpenArchive(archive)) {
       engine.CloseArchive();
       return open;
@@ -124,8 +113,7 @@ class EngineTest : public ::testing::Test {
   }
 
   ErrorCode Test(const std::string& archive) {
-    EngineCallbacks callbacks = recorder.Callbacks();
-    engine.SetCallbacks(&callbacks);
+    engine.SetCallbacks(recorder.Callbacks());
     if (ErrorCode open = engine.OpenArchive(archive)) return open;
     engine.TestEntries();
     ErrorCode result = engine.GetErrorCode();
@@ -135,8 +123,7 @@ class EngineTest : public ::testing::Test {
 
   ErrorCode List(const std::string& archive, std::vector<FileEntry>& entries, ArchiveInfo* info = nullptr,
                  const std::string& pattern = "*.*") {
-    EngineCallbacks callbacks = recorder.Callbacks();
-    engine.SetCallbacks(&callbacks);
+    engine.SetCallbacks(recorder.Callbacks());
     if (ErrorCode open = engine.OpenArchive(archive)) return open;
     auto includes = engine.CreateList(kPatternList);
     engine.AddPattern(includes.get(), pattern);

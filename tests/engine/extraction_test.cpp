@@ -99,6 +99,21 @@ TEST_F(EngineTest, SymbolicLinkInsideTargetIsNotFollowed) {
   EXPECT_FALSE(fs::exists(dir / "elsewhere/f.txt"));
 }
 
+TEST_F(EngineTest, LinkInPlaceOfTheFileIsNotWrittenThrough) {
+  fs::create_directories(dir / "out");
+  fs::create_directories(dir / "elsewhere");
+  WriteWholeFile(dir / "elsewhere/f.txt", "k");
+  fs::create_symlink(dir / "elsewhere/f.txt", dir / "out/f.txt");
+  RawArchive raw;
+  raw.Main();
+  raw.FileWithData({.name = "f.txt", .data = "x"});
+  options.overwriteWithoutPrompt = 1;
+  EXPECT_EQ(Extract(Archive(raw)), ERR_BAD_DATA);
+  EXPECT_EQ(ReadWholeFile(dir / "elsewhere/f.txt"), "k");
+  ASSERT_EQ(recorder.done.size(), 1u);
+  EXPECT_EQ(recorder.done[0].result, ERR_BAD_DATA);
+}
+
 TEST_F(EngineTest, DamagedArchivesFailWithTheirCode) {
   struct Case {
     const char* what;

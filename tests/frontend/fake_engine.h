@@ -43,38 +43,35 @@ class FakeEngine final : public EngineBase {
   }
 
   void Fail(ErrorCode code) { SetError(code); }
-  const EngineCallbacks& Callbacks() const { return callbacks_; }
+  EngineCallbacks& Callbacks() const { return *callbacks_; }
 
-  // The callbacks as the engine calls them; a failed answer stores ERR_CANCELLED like the engine does.
-  int EntryStart(const std::string& storedName) {
-    return Check(callbacks_.onEntryStart.function(callbacks_.onEntryStart.userValue, storedName, "out"));
-  }
-  int Progress(uint32_t percent) {
-    return Check(callbacks_.onProgress.function(callbacks_.onProgress.userValue, percent, 1));
-  }
+  // The callbacks as the engine calls them; a refusing answer stores ERR_CANCELLED like the engine
+  // does. Answers come back as 1 (go on) or 0 (stop).
+  int EntryStart(const std::string& storedName) { return Check(callbacks_->OnEntryStart(storedName, "out")); }
+  int Progress(uint32_t percent) { return Check(callbacks_->OnProgress(percent, 1)); }
   int EntryDone() {
-    return Check(callbacks_.onEntryDone.function(callbacks_.onEntryDone.userValue, "n", "o", 5, 0, 0, ERR_NONE));
+    const std::string name = "n";
+    const std::string output = "o";
+    return Check(callbacks_->OnEntryDone(EntryReport{name, output, 5, 0, 0, ERR_NONE}));
   }
   int DirectoryPassword(const std::string& previous, std::string& buffer) {
-    return Check(callbacks_.askDirectoryPassword.function(callbacks_.askDirectoryPassword.userValue, previous, buffer,
-                                                          "/dist/setup.run"));
+    return Check(callbacks_->AskDirectoryPassword(previous, buffer, "/dist/setup.run"));
   }
   int FilePassword(const std::string& previous, std::string& buffer) {
-    return Check(
-        callbacks_.askFilePassword.function(callbacks_.askFilePassword.userValue, previous, buffer, "a\\secret.txt"));
+    return Check(callbacks_->AskFilePassword(previous, buffer, "a\\secret.txt"));
   }
   int Overwrite(const FindData& entry) {
     FindData existing;
-    return callbacks_.askOverwrite.function(callbacks_.askOverwrite.userValue, existing, entry);
+    return callbacks_->AskOverwrite(existing, entry);
   }
   int NextVolume(std::string& path, uint32_t disk) {
-    return Check(callbacks_.askNextVolume.function(callbacks_.askNextVolume.userValue, path, disk));
+    return Check(callbacks_->AskNextVolume(path, disk) == VolumeAnswer::kRetry);
   }
 
  private:
-  int Check(int answer) {
-    if (answer != 1) SetError(ERR_CANCELLED);
-    return answer;
+  int Check(bool goOn) {
+    if (!goOn) SetError(ERR_CANCELLED);
+    return goOn ? 1 : 0;
   }
   std::vector<std::string>& log_;
 };

@@ -106,8 +106,7 @@ int RunEngineJob(EngineRequest& request) {
   for (const std::string& pattern : request.patterns) engine->AddPattern(patterns.get(), EnginePattern(pattern));
 
   JobCallbacks callbacks(request, *patterns, terminal, progress);
-  const EngineCallbacks table = callbacks.Table();
-  engine->SetCallbacks(&table);
+  engine->SetCallbacks(&callbacks);
   PassPasswords(*engine, request);
   if (engine->GetErrorCode() != ERR_NONE) return ReportArchiveResult(request.archive, engine->GetErrorCode());
   if (const int status = OpenArchiveForJob(*engine, request.archive); status != 0) return status;

@@ -13,28 +13,6 @@
 namespace kvr::tool {
 namespace {
 
-JobCallbacks& Self(uintptr_t user) { return *reinterpret_cast<JobCallbacks*>(user); }
-
-int RunStartSlot(uintptr_t user, uint64_t total, int) { return Self(user).OnRunStart(total); }
-int EntryStartSlot(uintptr_t user, const std::string& storedName, const std::string&) {
-  return Self(user).OnEntryStart(storedName);
-}
-int FilePasswordSlot(uintptr_t user, const std::string&, std::string& password, const std::string& name) {
-  return Self(user).AskFilePassword(password, name);
-}
-int DirectoryPasswordSlot(uintptr_t user, const std::string&, std::string& password, const std::string& archive) {
-  return Self(user).AskDirectoryPassword(password, archive);
-}
-int ProgressSlot(uintptr_t user, uint32_t, uint32_t lastStep) { return Self(user).OnProgress(lastStep); }
-int OverwriteSlot(uintptr_t user, FindData& existing, const FindData& entry) {
-  return Self(user).AskOverwrite(existing, entry);
-}
-int NextVolumeSlot(uintptr_t user, std::string& path, uint32_t disk) { return Self(user).AskNextVolume(path, disk); }
-int EntryDoneSlot(uintptr_t user, const std::string& storedName, const std::string&, int, uint64_t, uint64_t,
-                  ErrorCode result) {
-  return Self(user).OnEntryDone(storedName, result);
-}
-
 // "12 bytes, 2024-05-06 07:08:09" for a UTC file time.
 std::string SizeAndTime(const FindData& data) {
   std::string text = std::to_string(data.size) + " bytes";
@@ -65,67 +43,50 @@ JobCallbacks::JobCallbacks(const EngineRequest& request, const FileSpecList& pat
     : request_(request), patterns_(patterns), terminal_(terminal), progress_(progress),
       overwriteAll_(request.overwriteAll) {}
 
-EngineCallbacks JobCallbacks::Table() {
-  const auto self = reinterpret_cast<uintptr_t>(this);
-  EngineCallbacks table;
-  table.onRunStart = {RunStartSlot, self};
-  table.onEntryStart = {EntryStartSlot, self};
-  table.askFilePassword = {FilePasswordSlot, self};
-  table.askDirectoryPassword = {DirectoryPasswordSlot, self};
-  table.onProgress = {ProgressSlot, self};
-  table.askOverwrite = {OverwriteSlot, self};
-  table.askNextVolume = {NextVolumeSlot, self};
-  table.onEntryDone = {EntryDoneSlot, self};
-  return table;
-}
-
-int JobCallbacks::Continue() const { return Interrupted() ? 0 : 1; }
+bool JobCallbacks::Continue() const { return !Interrupted(); }
 
 void JobCallbacks::Message(const std::string& text) {
   progress_.Clear();
   std::cerr << "kvr: " << text << "\n";
 }
 
-int JobCallbacks::OnRunStart(uint64_t total) {
-  progress_.AddTotal(total);
-  return 1;
-}
+void JobCallbacks::OnRunStart(uint64_t total, int) { progress_.AddTotal(total); }
 
-int JobCallbacks::OnEntryStart(const std::string& storedName) {
+bool JobCallbacks::OnEntryStart(const std::string& storedName, const std::string&) {
   // The engine puts a '\' in front of the stored name.
   progress_.SetEntry(DisplayName(std::string_view(storedName).substr(storedName.empty() ? 0 : 1)));
   entrySkipped_ = false;
   return Continue();
 }
 
-int JobCallbacks::AskPassword(const std::string& prompt, const std::string& what, std::string& password) {
-  if (Interrupted()) return 0;
+bool JobCallbacks::AskPassword(const std::string& prompt, const std::string& what, std::string& password) {
+  if (Interrupted()) return false;
   progress_.Clear();
   if (!terminal_.Present()) {
     const bool directory = what.rfind("the directory", 0) == 0;
     Message(what + " needs a password; give it with " + (directory ? "--dir-password" : "-p") +
             " (no terminal to ask on)");
-    return 0;
+    return false;
   }
-  return terminal_.AskSecret(prompt, password) && !password.empty() ? 1 : 0;
+  return terminal_.AskSecret(prompt, password) && !password.empty();
 }
 
-int JobCallbacks::AskFilePassword(std::string& password, const std::string& name) {
+bool JobCallbacks::AskFilePassword(const std::string&, std::string& password, const std::string& name) {
   const std::string shown = "'" + DisplayName(name) + "'";
   return AskPassword("Password for " + shown + ": ", shown, password);
 }
 
-int JobCallbacks::AskDirectoryPassword(std::string& password, const std::string& archive) {
+bool JobCallbacks::AskDirectoryPassword(const std::string&, std::string& password, const std::string& archive) {
   const std::string shown = "the directory of '" + Printable(archive) + "'";
   return AskPassword("Password for " + shown + ": ", shown, password);
 }
 
-int JobCallbacks::OnProgress(uint32_t lastStep) {
+bool JobCallbacks::OnProgress(uint32_t, uint32_t lastStep) {
   progress_.Advance(lastStep);
   return Continue();
 }
 
-int JobCallbacks::AskOverwrite(const FindData& existing, const FindData& entry) {
+OverwriteAnswer JobCallbacks::AskOverwrite(FindData& existing, const FindData& entry) {
   if (Interrupted()) return kOverwriteCancel;
   if (overwriteAll_) return kOverwriteReplace;
   const std::string path = ShortPath(existing.fileName);
@@ -151,24 +112,26 @@ int JobCallbacks::AskOverwrite(const FindData& existing, const FindData& entry) 
   }
 }
 
-int JobCallbacks::AskNextVolume(std::string& path, uint32_t disk) {
-  if (Interrupted()) return 0;
+VolumeAnswer JobCallbacks::AskNextVolume(std::string& path, uint32_t disk) {
+  if (Interrupted()) return VolumeAnswer::kCancel;
   const std::filesystem::path missing(path);
   const std::string name = Printable(missing.filename().string());
   if (!terminal_.Present()) {
     Message("volume " + std::to_string(disk) + " ('" + Printable(path) + "') is missing (no terminal to ask on)");
-    return 0;
+    return VolumeAnswer::kCancel;
   }
   progress_.Clear();
   const std::optional<std::string> folder = terminal_.AskLine(
       "Volume " + std::to_string(disk) + " ('" + name + "') is not in " + FolderOf(missing) +
       ". Folder that holds it (empty line cancels): ");
-  if (!folder || folder->empty()) return 0;
+  if (!folder || folder->empty()) return VolumeAnswer::kCancel;
   path = *folder;
-  return 1;
+  return VolumeAnswer::kRetry;
 }
 
-int JobCallbacks::OnEntryDone(const std::string& storedName, ErrorCode result) {
+bool JobCallbacks::OnEntryDone(const EntryReport& report) {
+  const std::string& storedName = report.storedName;
+  const ErrorCode result = report.result;
   // Entries of a solid archive that only had to be decoded are not the user's business.
   if (!MatchesList(storedName, patterns_)) return Continue();
   const std::string name = DisplayName(storedName);

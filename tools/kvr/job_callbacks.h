@@ -15,14 +15,11 @@
 
 namespace kvr::tool {
 
-class JobCallbacks {
+class JobCallbacks final : public EngineCallbacks {
  public:
   // `patterns` tells selected entries from those a solid archive decodes only to keep its state.
   JobCallbacks(const EngineRequest& request, const FileSpecList& patterns, Terminal& terminal,
                ProgressLine& progress);
-
-  // The slots, each with this object as its user value.
-  EngineCallbacks Table();
 
   // The first entry failure (runs that go on after failures clear them in the engine).
   ErrorCode FirstFailure() const { return firstFailure_; }
@@ -30,18 +27,18 @@ class JobCallbacks {
   size_t Failed() const { return failed_; }
   size_t Skipped() const { return skipped_; }
 
-  int OnRunStart(uint64_t total);
-  int OnEntryStart(const std::string& storedName);
-  int AskFilePassword(std::string& password, const std::string& name);
-  int AskDirectoryPassword(std::string& password, const std::string& archive);
-  int OnProgress(uint32_t lastStep);
-  int AskOverwrite(const FindData& existing, const FindData& entry);
-  int AskNextVolume(std::string& path, uint32_t disk);
-  int OnEntryDone(const std::string& storedName, ErrorCode result);
+  void OnRunStart(uint64_t total, int runKind) override;
+  bool OnEntryStart(const std::string& storedName, const std::string& outputPath) override;
+  bool AskFilePassword(const std::string& previous, std::string& password, const std::string& name) override;
+  bool AskDirectoryPassword(const std::string& previous, std::string& password, const std::string& archive) override;
+  bool OnProgress(uint32_t percent, uint32_t lastStep) override;
+  OverwriteAnswer AskOverwrite(FindData& existing, const FindData& entry) override;
+  VolumeAnswer AskNextVolume(std::string& path, uint32_t disk) override;
+  bool OnEntryDone(const EntryReport& report) override;
 
  private:
-  int AskPassword(const std::string& prompt, const std::string& what, std::string& password);
-  int Continue() const;
+  bool AskPassword(const std::string& prompt, const std::string& what, std::string& password);
+  bool Continue() const;
   void Message(const std::string& text);
 
   const EngineRequest& request_;
