@@ -349,7 +349,7 @@ TEST(KvrCommandLineTest, FailuresExitWithTheirStatus) {
       {"missing archive", {"x", "nope.kvr"}, 5, "cannot open archive 'nope.kvr'"},
       {"archive is a folder", {"t", "src"}, 5, "is a folder"},
       {"not an archive", {"l", "plain.txt"}, 3, "not a KVR archive"},
-      {"unknown method", {"a", "new.kvr", "src", "-m", "5"}, 2, "methods 0 to 4"},
+      {"unknown method", {"a", "new.kvr", "src", "-m", "6"}, 2, "methods 0 to 5"},
       {"odd dictionary", {"a", "new.kvr", "src", "-m", "2", "--dict", "3m"}, 2, "power of two"},
       {"bad filter", {"a", "new.kvr", "src", "-m", "2", "--filter", "delta:9,9"}, 2, "filter"},
       {"archive exists", {"a", "out.kvr", "src"}, 2, "use -f"},

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include "platform/file.h"
 
 namespace kvr::audio {
 namespace {
@@ -13,6 +16,7 @@ constexpr size_t kFormatMinBytes = 16;
 constexpr size_t kExtensibleSubformatOffset = 24;
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
+constexpr size_t kProbeBytes = 65536;
 
 uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
@@ -66,6 +70,17 @@ std::optional<WaveLayout> FindPcmWave(std::span<const uint8_t> bytes, uint64_t f
     pos = size_t(body + size + (size & 1));
   }
   return std::nullopt;
+}
+
+bool IsPcmWaveFile(const char* path) {
+  ScopedFile file(OpenFile(path, "r"));
+  const int64_t size = file.IsOpen() ? FileSize(file.Get()) : -1;
+  if (size < 0) return false;
+  std::vector<uint8_t> head(std::min<size_t>(kProbeBytes, size_t(size)));
+  const int64_t got = ReadBytes(head.data(), head.size(), file.Get());
+  if (got < 0) return false;
+  head.resize(size_t(got));
+  return FindPcmWave(head, uint64_t(size)).has_value();
 }
 
 }  // namespace kvr::audio

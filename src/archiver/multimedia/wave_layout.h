@@ -22,5 +22,7 @@ struct WaveLayout {
 // `bytes` may be a prefix of the file as long as it reaches the data chunk's header; `fileSize`
 // bounds the data.
 std::optional<WaveLayout> FindPcmWave(std::span<const uint8_t> bytes, uint64_t fileSize);
+// Whether the file at `path` is such a file, judged from its first 64 KiB; false when unreadable.
+bool IsPcmWaveFile(const char* path);
 
 }  // namespace kvr::audio
