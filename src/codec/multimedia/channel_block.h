@@ -37,8 +37,8 @@ class ChannelBlockReader {
   ErrorCode ReadResiduals(const ChannelBlockHeader& header, int32_t* residuals, uint32_t n);
 
  private:
-  // One residual with k low bits (k <= 0: none); false on damaged data.
-  bool ReadRice(int32_t k, int32_t& value);
+  // One residual with `lowBits` low bits through the bit input's own reads, for residuals that do
+  // not fit the window or lie near a refill; false on damaged data.
   bool ReadRiceSlow(uint32_t lowBits, int32_t& value);
 
   BitInput& input_;

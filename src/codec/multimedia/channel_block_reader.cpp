@@ -52,24 +52,6 @@ ErrorCode ChannelBlockReader::ReadHeader(ChannelBlockHeader& header) {
   return ERR_NONE;
 }
 
-bool ChannelBlockReader::ReadRice(int32_t k, int32_t& value) {
-  const uint32_t lowBits = k > 0 ? uint32_t(k) : 0;
-  const uint32_t window = input_.Window();
-  const uint32_t afterSign = window << 1;
-  if (afterSign != 0) {
-    const uint32_t zeros = uint32_t(std::countl_zero(afterSign));
-    const uint32_t used = zeros + 2 + lowBits;
-    if (used <= 32) {
-      // With low bits present, zeros + 2 < 32, so both shifts stay in range.
-      const uint32_t low = lowBits != 0 ? (window << (zeros + 2)) >> (32 - lowBits) : 0;
-      input_.SkipBits(used);
-      value = SignedMagnitude(window >> 31, zeros << lowBits | low);
-      return true;
-    }
-  }
-  return ReadRiceSlow(lowBits, value);
-}
-
 // The count may run over many words; past the end of the packed data the bit input reports the
 // damage, and counts whose magnitude would not fit 32 bits are refused, so the loop always ends.
 bool ChannelBlockReader::ReadRiceSlow(uint32_t lowBits, int32_t& value) {
@@ -95,16 +77,27 @@ bool ChannelBlockReader::ReadRiceSlow(uint32_t lowBits, int32_t& value) {
 }
 
 ErrorCode ChannelBlockReader::ReadResiduals(const ChannelBlockHeader& header, int32_t* residuals, uint32_t n) {
-  if (!header.adaptiveRice) {
-    const int32_t k = int32_t(header.riceParameter);
-    for (uint32_t i = 0; i < n; ++i)
-      if (!ReadRice(k, residuals[i])) return ERR_BAD_DATA;
-    return ERR_NONE;
-  }
-  int32_t k = kAdaptiveStartParameter;
+  int32_t k = header.adaptiveRice ? kAdaptiveStartParameter : int32_t(header.riceParameter);
   int32_t sum = kAdaptiveStartSum;
+  BitCursor cursor(input_.Buffer(), input_.Position());
   for (uint32_t i = 0; i < n; ++i) {
-    if (!ReadRice(k, residuals[i])) return ERR_BAD_DATA;
+    const uint32_t lowBits = k > 0 ? uint32_t(k) : 0;
+    // Most residuals fit the window; those read by the cursor end before the refill word.
+    const uint32_t window = cursor.Window();
+    const uint32_t afterSign = window << 1;
+    const uint32_t zeros = afterSign != 0 ? uint32_t(std::countl_zero(afterSign)) : 32;
+    const uint32_t used = zeros + 2 + lowBits;
+    if (used <= 32 && cursor.Position() + 32 <= BitInput::kRefillBit) {
+      // With low bits present, zeros + 2 < 32, so both shifts stay in range.
+      const uint32_t low = lowBits != 0 ? (window << (zeros + 2)) >> (32 - lowBits) : 0;
+      cursor.SkipBits(used);
+      residuals[i] = SignedMagnitude(window >> 31, zeros << lowBits | low);
+    } else {
+      input_.Resume(cursor.Position());
+      if (!ReadRiceSlow(lowBits, residuals[i])) return ERR_BAD_DATA;
+      cursor = BitCursor(input_.Buffer(), input_.Position());
+    }
+    if (!header.adaptiveRice) continue;
     sum = WrapSub(WrapAdd(sum, WrapAbs(residuals[i])), sum >> kAdaptiveSumDecay);
     if (k >= 0 && sum < (int32_t(1) << (k + kAdaptiveLowerShift))) {
       --k;
@@ -112,6 +105,7 @@ ErrorCode ChannelBlockReader::ReadResiduals(const ChannelBlockHeader& header, in
       if (++k > kAdaptiveMaxParameter) return ERR_BAD_DATA;
     }
   }
+  input_.Resume(cursor.Position());
   return ERR_NONE;
 }
 

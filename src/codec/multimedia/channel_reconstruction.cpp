@@ -1,7 +1,9 @@
 // Reconstruction of a 16-bit block's channel from its residuals: the four polynomial predictors, the
 // switching predictor that follows whichever of orders 0-2 has recently erred least, and the linear
 // predictor with its residual emphasis and final smoothing step.
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "codec/multimedia/channel_block.h"
 #include "codec/multimedia/wrapping.h"
@@ -10,6 +12,26 @@ namespace kvr {
 namespace {
 
 constexpr uint32_t kSwitchingSlots = 16;
+
+// The prediction step for one order known at compile time, so that the sum is unrolled.
+template <uint32_t kOrder>
+void PredictLpc(const int32_t* coefficients, uint32_t shift, int32_t* v, uint32_t n) {
+  for (uint32_t i = kOrder; i < n; ++i) {
+    uint32_t sum = 0;
+    for (uint32_t j = 0; j < kOrder; ++j) sum += uint32_t(coefficients[j]) * uint32_t(v[i - 1 - j]);
+    v[i] = WrapAdd(v[i], int32_t(sum) >> shift);
+  }
+}
+
+using PredictLpcFunction = void (*)(const int32_t*, uint32_t, int32_t*, uint32_t);
+
+template <size_t... kIndex>
+constexpr std::array<PredictLpcFunction, kLpcMaxOrder> MakePredictLpcTable(std::index_sequence<kIndex...>) {
+  return {&PredictLpc<uint32_t(kIndex + 1)>...};
+}
+
+constexpr std::array<PredictLpcFunction, kLpcMaxOrder> kPredictLpc =
+    MakePredictLpcTable(std::make_index_sequence<kLpcMaxOrder>());
 
 void ReconstructLpc(const ChannelBlockHeader& header, int32_t* v, uint32_t n) {
   if (n == 0) return;
@@ -21,11 +43,7 @@ void ReconstructLpc(const ChannelBlockHeader& header, int32_t* v, uint32_t n) {
       previous = current;
     }
   }
-  for (uint32_t i = header.lpcOrder; i < n; ++i) {
-    uint32_t sum = 0;
-    for (uint32_t j = 0; j < header.lpcOrder; ++j) sum += uint32_t(header.coefficients[j]) * uint32_t(v[i - 1 - j]);
-    v[i] = WrapAdd(v[i], int32_t(sum) >> header.shift);
-  }
+  kPredictLpc[header.lpcOrder - 1](header.coefficients, header.shift, v, n);
   int32_t previous = v[0];  // the value before the smoothing step
   for (uint32_t i = 1; i < n; ++i) {
     const int32_t current = v[i];
