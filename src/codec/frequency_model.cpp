@@ -1,6 +1,8 @@
 // Fenwick-tree search, update and rescale of the adaptive frequency model.
 #include "codec/frequency_model.h"
 
+#include "codec/fenwick_search.h"
+
 namespace kvr {
 namespace {
 
@@ -68,22 +70,8 @@ uint32_t FrequencyModel::Decode() {
     host_->SetErrorCode(ERR_BAD_DATA);
     return 0;
   }
-  uint32_t symbol = 0;
   uint32_t start = 0;
-  if (f >= tree_[0]) {
-    // Largest pos whose prefix sum over freq_[1..pos] stays below a; the symbol follows it.
-    const uint32_t wanted = f - tree_[0] + 1;
-    uint32_t a = wanted;
-    uint32_t pos = 0;
-    for (uint32_t step = searchTop_; step != 0; step >>= 1) {
-      if (pos + step < symbolCount_ && tree_[pos + step] < a) {
-        pos += step;
-        a -= tree_[pos];
-      }
-    }
-    symbol = pos + 1;
-    start = tree_[0] + (wanted - a);  // tree_[0] + prefix(pos)
-  }
+  const uint32_t symbol = FenwickFind(tree_.Data(), symbolCount_, searchTop_, f, start);
   decoder_->Decode(start, uint32_t(freq_[symbol]));
   freq_[symbol] += increment_;
   Add(increment_, symbol);

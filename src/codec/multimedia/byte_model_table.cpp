@@ -2,6 +2,8 @@
 // of one fresh model, whose tree is built once).
 #include "codec/multimedia/byte_model_table.h"
 
+#include "codec/fenwick_search.h"
+
 namespace kvr {
 namespace {
 
@@ -25,11 +27,12 @@ void NibbleModel::Reset() {
     tree_[i] = 0;
   }
   tree_[0] = uint16_t(kIncrement);
-  for (uint32_t j = 1; j < kSymbols; ++j) Add(kIncrement, j);
+  for (uint32_t j = 1; j < kSymbols; ++j) Add(int32_t(kIncrement), j);
   total_ = uint16_t(kSymbols * kIncrement);
 }
 
-void NibbleModel::Add(uint32_t delta, uint32_t index) {
+// Counts stay within 0..kLimit + kIncrement, so the 16-bit sums never wrap.
+void NibbleModel::Add(int32_t delta, uint32_t index) {
   if (index == 0) {
     tree_[0] = uint16_t(tree_[0] + delta);
   } else {
@@ -38,19 +41,10 @@ void NibbleModel::Add(uint32_t delta, uint32_t index) {
   total_ = uint16_t(total_ + delta);
 }
 
-void NibbleModel::Subtract(uint32_t delta, uint32_t index) {
-  if (index == 0) {
-    tree_[0] = uint16_t(tree_[0] - delta);
-  } else {
-    for (uint32_t i = index; i < kSymbols; i += LowBit(i)) tree_[i] = uint16_t(tree_[i] - delta);
-  }
-  total_ = uint16_t(total_ - delta);
-}
-
 void NibbleModel::Rescale() {
   for (uint32_t i = 0; i < kSymbols; ++i) {
     const uint32_t half = freq_[i] / 2u;
-    Subtract(half, i);
+    Add(-int32_t(half), i);
     freq_[i] = uint16_t(freq_[i] - half);
   }
 }
@@ -58,24 +52,11 @@ void NibbleModel::Rescale() {
 uint32_t NibbleModel::Decode(RangeDecoder& decoder) {
   const uint32_t f = decoder.GetCount(total_);
   if (f >= total_) return kInvalid;
-  uint32_t symbol = 0;
   uint32_t start = 0;
-  if (f >= tree_[0]) {
-    const uint32_t wanted = f - tree_[0] + 1;
-    uint32_t a = wanted;
-    uint32_t pos = 0;
-    for (uint32_t step = kSearchTop; step != 0; step >>= 1) {
-      if (pos + step < kSymbols && tree_[pos + step] < a) {
-        pos += step;
-        a -= tree_[pos];
-      }
-    }
-    symbol = pos + 1;
-    start = tree_[0] + (wanted - a);  // tree_[0] + prefix(pos)
-  }
+  const uint32_t symbol = FenwickFind(tree_, kSymbols, kSearchTop, f, start);
   decoder.Decode(start, freq_[symbol]);
   freq_[symbol] = uint16_t(freq_[symbol] + kIncrement);
-  Add(kIncrement, symbol);
+  Add(int32_t(kIncrement), symbol);
   if (total_ > kLimit) Rescale();
   return symbol;
 }

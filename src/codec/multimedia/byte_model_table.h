@@ -22,8 +22,7 @@ class NibbleModel {
   uint32_t Decode(RangeDecoder& decoder);
 
  private:
-  void Add(uint32_t delta, uint32_t index);
-  void Subtract(uint32_t delta, uint32_t index);
+  void Add(int32_t delta, uint32_t index);
   void Rescale();
 
   uint16_t tree_[kSymbols];  // tree_[0] = freq_[0]; tree_[i] sums freq_ over (i - lowbit(i), i]
