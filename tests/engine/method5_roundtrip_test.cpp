@@ -81,17 +81,13 @@ TEST_F(Method5RoundTripTest, DamagedAudioFailsCleanly) {
     std::string damaged = good;
     const size_t at = audioStart + (i * 7919) % audioBytes;
     damaged[at] = char(damaged[at] ^ (1 << (i % 8)));
-    WriteWholeFile(dir / "bad.kvr", damaged);
-    recorder = Recorder{};
-    const ErrorCode result = Extract(dir / "bad.kvr");
+    const ErrorCode result = ExtractBytes(damaged);
     // The sign bit of a zero residual is the one bit whose flip changes nothing.
     const bool harmless = result == ERR_NONE && ReadWholeFile(Out("stereo.wav")) == Items()[0].data;
     EXPECT_TRUE(result == ERR_BAD_DATA || result == ERR_CRC || harmless) << "flip at " << at << " gave " << result;
   }
   for (size_t cut : {audioStart + 5, audioStart + 3000, good.size() / 2}) {
-    WriteWholeFile(dir / "bad.kvr", good.substr(0, cut));
-    recorder = Recorder{};
-    const ErrorCode result = Extract(dir / "bad.kvr");
+    const ErrorCode result = ExtractBytes(good.substr(0, cut));
     EXPECT_TRUE(result == ERR_BAD_DATA || result == ERR_CRC) << "cut at " << cut << " gave " << result;
   }
 }
