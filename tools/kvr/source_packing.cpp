@@ -14,7 +14,6 @@
 namespace kvr::tool {
 namespace {
 
-constexpr int kHighestLzMethod = 4;
 constexpr int kAudioMethod = Method5Encoder::kMethod;
 constexpr uint8_t kLargestLzDictionaryCode = 8;  // 8 MiB: the largest window of methods 1-4
 
