@@ -173,6 +173,11 @@ ErrorCode ArchiveWriter::AddData(std::span<const uint8_t> data, std::string_view
     fields.packedSize = data.size();
   } else {
     if (Pack(options, data, packed) != ERR_NONE) return status_.code;
+    if (options.method != 0) {
+      const std::span<const uint8_t> prefix = encoders_[options.method]->CrcPrefix();
+      if (!prefix.empty())
+        fields.crc = UpdateCrc32(UpdateCrc32(kCrcPreset, prefix.data(), prefix.size()), data.data(), data.size());
+    }
     source.memory = packed.data();
     fields.packedSize = packed.size();
     if (StoresInstead(options, data.size(), packed.size())) {

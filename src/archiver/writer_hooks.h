@@ -29,6 +29,9 @@ class MethodEncoder {
   virtual ~MethodEncoder() = default;
   virtual ErrorCode Encode(const EncodeRequest& request, std::span<const uint8_t> data,
                            std::vector<uint8_t>& packed) = 0;
+  // Bytes that the method's decoder adds to the entry's CRC ahead of the unpacked data (method 5's
+  // parameter header); valid after Encode.
+  virtual std::span<const uint8_t> CrcPrefix() const { return {}; }
 };
 
 // Encrypts one entry's packed bytes in place (it may pad them: readers decrypt whole 16-byte blocks

@@ -2,6 +2,7 @@
 #include "codec/decoder.h"
 
 #include "codec/lz/huffman_lz_decoder.h"
+#include "codec/multimedia/method5_decoder.h"
 #include "format/methods.h"
 
 namespace kvr {
@@ -24,6 +25,7 @@ bool MethodFamilyOf(uint32_t method, MethodFamily& family) {
 std::unique_ptr<EntryDecoder> CreateEntryDecoder(MethodFamily family, DecoderHost& host) {
   switch (family) {
     case MethodFamily::HuffmanLz: return std::make_unique<HuffmanLzDecoder>(host);
+    case MethodFamily::Multimedia: return std::make_unique<Method5Decoder>(host);
     default: return nullptr;  // not available in this build yet
   }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "format/fenwick_search.h"
 #include "util/aligned_array.h"
 
 namespace kvr {
@@ -32,20 +33,7 @@ class AdaptiveFrequencies {
   }
   // The symbol whose interval holds `count` (below Total()), and the interval's start.
   uint32_t Find(uint32_t count, uint32_t& start) const {
-    start = 0;
-    if (count < tree_[0]) return 0;
-    // Largest pos whose prefix sum over freq_[1..pos] stays below `a`; the symbol follows it.
-    const uint32_t wanted = count - tree_[0] + 1;
-    uint32_t a = wanted;
-    uint32_t pos = 0;
-    for (uint32_t step = searchTop_; step != 0; step >>= 1) {
-      if (pos + step < symbolCount_ && tree_[pos + step] < a) {
-        pos += step;
-        a -= tree_[pos];
-      }
-    }
-    start = tree_[0] + (wanted - a);  // tree_[0] + prefix(pos)
-    return pos + 1;
+    return FenwickFind(tree_.Data(), symbolCount_, searchTop_, count, start);
   }
   // Counts a coded symbol.
   void Update(uint32_t symbol) {

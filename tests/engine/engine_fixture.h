@@ -136,6 +136,13 @@ class EngineTest : public ::testing::Test {
   }
 
   std::string Out(const std::string& name) const { return dir / ("out/" + name); }
+
+  // Extracts `bytes` written as an archive of their own, with a fresh recorder.
+  ErrorCode ExtractBytes(const std::string& bytes) {
+    WriteWholeFile(dir / "bad.kvr", bytes);
+    recorder = Recorder{};
+    return Extract(dir / "bad.kvr");
+  }
 };
 
 }  // namespace kvr::test

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "kvr_process.h"
 #include "support/raw_archive.h"
 #include "support/temp_dir.h"
+#include "support/wave_builder.h"
 #include "util/crc32.h"
 
 namespace kvr::test {
@@ -200,6 +202,41 @@ TEST(KvrAddTest, ContentsOfDotAndTheArchiveItselfLeftOut) {
   }
 }
 
+TEST(KvrAddTest, PcmWaveFilesGetMethodFive) {
+  TempDir dir;
+  fs::create_directories(dir / "src");
+  const std::string tone = WaveFile(2, 16, 20000, SoundSource(Sound::Tone));
+  WriteWholeFile(dir / "src/tone.wav", tone);
+  WriteWholeFile(dir / "src/fake.wav", std::string(5000, 'f'));  // named like one, but not a WAVE file
+  WriteWholeFile(dir / "src/text.txt", std::string(5000, 't'));
+  const struct {
+    Args options;
+    int tone, fake, text;  // the methods each entry gets
+  } rows[] = {
+      {{"-m", "4"}, 5, 4, 4},
+      {{"-m", "2", "--filter", "none"}, 2, 2, 2},
+      {{"-m", "5"}, 5, 0, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.options[1]);
+    fs::remove(dir / "out.kvr");
+    Args add = {"a", "out.kvr", "src"};
+    add.insert(add.end(), row.options.begin(), row.options.end());
+    ASSERT_EQ(RunKvr(add, dir.Path()).exitCode, 0);
+    const KvrRun listed = RunKvr({"l", "out.kvr", "--json"}, dir.Path());
+    const nlohmann::json root = nlohmann::json::parse(listed.out);
+    std::map<std::string, int> methods;
+    for (const nlohmann::json& entry : root["entries"])
+      methods[entry["name"].get<std::string>()] = entry["method"].get<int>();
+    EXPECT_EQ(methods["src/tone.wav"], row.tone);
+    EXPECT_EQ(methods["src/fake.wav"], row.fake);
+    EXPECT_EQ(methods["src/text.txt"], row.text);
+    fs::remove_all(dir / "dest");
+    ASSERT_EQ(RunKvr({"x", "out.kvr", "-o", "dest"}, dir.Path()).exitCode, 0);
+    EXPECT_TRUE(ReadWholeFile(dir / "dest/src/tone.wav") == tone);
+  }
+}
+
 TEST(KvrExtractTest, ExistingFilesWithoutATerminal) {
   const struct {
     const char* name;
@@ -349,7 +386,7 @@ TEST(KvrCommandLineTest, FailuresExitWithTheirStatus) {
       {"missing archive", {"x", "nope.kvr"}, 5, "cannot open archive 'nope.kvr'"},
       {"archive is a folder", {"t", "src"}, 5, "is a folder"},
       {"not an archive", {"l", "plain.txt"}, 3, "not a KVR archive"},
-      {"unknown method", {"a", "new.kvr", "src", "-m", "5"}, 2, "methods 0 to 4"},
+      {"unknown method", {"a", "new.kvr", "src", "-m", "6"}, 2, "methods 0 to 5"},
       {"odd dictionary", {"a", "new.kvr", "src", "-m", "2", "--dict", "3m"}, 2, "power of two"},
       {"bad filter", {"a", "new.kvr", "src", "-m", "2", "--filter", "delta:9,9"}, 2, "filter"},
       {"archive exists", {"a", "out.kvr", "src"}, 2, "use -f"},

@@ -89,7 +89,7 @@ int RunAdd(const AddRequest& request) {
     return Abandon(writer, writer.Error(), Printable(writer.ErrorText()));
   packing.Attach(writer);
   std::string message;
-  const ErrorCode code = PackSources(writer, scan.items, packing.EntryOptions(), request.verbose, message);
+  const ErrorCode code = PackSources(writer, scan.items, packing, request.verbose, message);
   if (code != ERR_NONE) return Abandon(writer, code, message);
   if (writer.Finish() != ERR_NONE) return Abandon(writer, writer.Error(), Printable(writer.ErrorText()));
   return 0;

@@ -63,11 +63,13 @@ std::string SfxFooter() {
 std::vector<CLI::Option*> AddPackingOptions(CLI::App& command, PackingRequest& request) {
   return {
       command.add_option("-m,--method", request.method,
-                         "Compression method: 0 stored, 1 (fastest) to 4 (strongest) LZ; default 0"),
+                         "Compression method: 0 stored, 1 (fastest) to 4 (strongest) LZ, 5 PCM audio (WAV files; "
+                         "other files stored); default 0"),
       command.add_option("--dict", request.dictionary, "Dictionary of methods 1-4: 32k ... 8m; default 4m")
           ->type_name("SIZE"),
       command.add_option("--filter", request.filter,
-                         "Filters of methods 1-4: none, auto (by file type; default), x86, "
+                         "Filters of methods 1-4: none, auto (by file type, and method 5 for PCM WAV files; "
+                         "default), x86, "
                          "delta:TYPE,CHANNELS[,OFFSET], image:WIDTH[,OFFSET], joined with +")
           ->type_name("FILTER"),
   };

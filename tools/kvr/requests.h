@@ -7,8 +7,8 @@
 
 namespace kvr::tool {
 
-// How entries are packed: the method (0 stored, 1-4 LZ from fastest to strongest), the dictionary
-// ("32k" ... "8m") and the data filters of methods 1-4 ("none", "auto", "x86", "delta:...", ...).
+// How entries are packed: the method (0 stored, 1-4 LZ from fastest to strongest, 5 PCM audio), the
+// dictionary ("32k" ... "8m") and the data filters of methods 1-4 ("none", "auto", "x86", ...).
 struct PackingRequest {
   int method = 0;
   std::string dictionary = "4m";

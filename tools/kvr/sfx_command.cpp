@@ -172,7 +172,7 @@ void WriteFromSources(const SfxRequest& request, const std::vector<SourceItem>& 
   Check(sfx.Error(), Printable(sfx.ErrorText()));
   packing.Attach(sfx.Archive());
   std::string message;
-  const ErrorCode packed = PackSources(sfx.Archive(), items, packing.EntryOptions(), request.verbose, message);
+  const ErrorCode packed = PackSources(sfx.Archive(), items, packing, request.verbose, message);
   Check(packed, message);
   sfx.Finish();
   Check(sfx.Error(), Printable(sfx.ErrorText()));

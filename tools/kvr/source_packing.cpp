@@ -4,7 +4,9 @@
 
 #include <iostream>
 
+#include "archiver/multimedia/wave_layout.h"
 #include "format/methods.h"
+
 #include "kvr/command_line.h"
 #include "kvr/display_text.h"
 #include "kvr/exit_status.h"
@@ -13,7 +15,7 @@
 namespace kvr::tool {
 namespace {
 
-constexpr int kHighestMethod = method::kLastHuffmanLz;  // the highest method kvr writes
+constexpr int kAudioMethod = Method5Encoder::kMethod;
 
 ErrorCode AddItem(ArchiveWriter& writer, const SourceItem& item, const EntryWriteOptions& options) {
   if (!item.isFolder) return writer.AddFile(item.path, item.name, options);
@@ -32,8 +34,14 @@ uint8_t ParseDictionary(const std::string& text) {
 }
 
 PackingSetup::PackingSetup(const PackingRequest& request) {
-  if (request.method < 0 || request.method > kHighestMethod)
-    throw UsageError("method " + std::to_string(request.method) + " is not available; methods 0 to 4 are");
+  if (request.method < 0 || request.method > kAudioMethod)
+    throw UsageError("method " + std::to_string(request.method) + " is not available; methods 0 to 5 are");
+  audioOptions_.method = kAudioMethod;
+  audioEncoder_ = std::make_unique<Method5Encoder>();
+  if (request.method == kAudioMethod) {
+    audioForWave_ = true;
+    return;  // other files are stored
+  }
   entryOptions_.method = uint8_t(request.method);
   if (request.method == method::kStored) return;
   entryOptions_.dictionaryCode = ParseDictionary(request.dictionary);
@@ -42,11 +50,18 @@ PackingSetup::PackingSetup(const PackingRequest& request) {
   if (!filter) throw UsageError("filter \"" + request.filter + "\": " + error);
   const bool none = !filter->automatic && !filter->x86 && !filter->delta && !filter->image;
   entryOptions_.filterHeader = none ? 0 : 1;
+  audioForWave_ = filter->automatic;
   encoder_ = CreateHuffmanLzEncoder(HuffmanLzOptions{0, *filter});
 }
 
 void PackingSetup::Attach(ArchiveWriter& writer) {
   if (encoder_) RegisterHuffmanLzEncoder(writer, *encoder_);
+  writer.RegisterEncoder(kAudioMethod, audioEncoder_.get());
+}
+
+const EntryWriteOptions& PackingSetup::OptionsFor(const SourceItem& item) const {
+  const bool audio = audioForWave_ && !item.isFolder && audio::IsPcmWaveFile(item.path.c_str());
+  return audio ? audioOptions_ : entryOptions_;
 }
 
 WriterOptions PackingOptions(bool solid, bool hasComment, const std::string& comment) {
@@ -65,7 +80,7 @@ bool ReportScan(const SourceScan& scan) {
   return false;
 }
 
-ErrorCode PackSources(ArchiveWriter& writer, const std::vector<SourceItem>& items, const EntryWriteOptions& options,
+ErrorCode PackSources(ArchiveWriter& writer, const std::vector<SourceItem>& items, const PackingSetup& packing,
                       bool verbose, std::string& message) {
   for (const SourceItem& item : items) {
     if (Interrupted()) {
@@ -73,7 +88,7 @@ ErrorCode PackSources(ArchiveWriter& writer, const std::vector<SourceItem>& item
       return ERR_CANCELLED;
     }
     if (verbose) std::cout << "adding " << Printable(item.name) << (item.isFolder ? "/" : "") << "\n";
-    const ErrorCode code = AddItem(writer, item, options);
+    const ErrorCode code = AddItem(writer, item, packing.OptionsFor(item));
     if (code != ERR_NONE) {
       message = Printable(writer.Error() != ERR_NONE ? writer.ErrorText() : "cannot read " + item.path);
       return code;

@@ -8,24 +8,30 @@
 
 #include "archiver/archive_writer.h"
 #include "archiver/lz/huffman_lz_encoder.h"
+#include "archiver/multimedia/method5_encoder.h"
 #include "kvr/requests.h"
 #include "kvr/source_list.h"
 
 namespace kvr::tool {
 
-// The packing request checked and turned into what the writer needs: entry options and, for methods
-// 1-4, the encoder (one per archive, so solid archives continue from entry to entry).
+// The packing request checked and turned into what the writer needs: entry options and the encoders
+// (one per archive, so solid archives continue from entry to entry). PCM WAVE files get method 5
+// when it is asked for (other files are then stored) and under methods 1-4 with automatic filters.
 class PackingSetup {
  public:
   // Throws UsageError for a method, dictionary or filter that cannot be written.
   explicit PackingSetup(const PackingRequest& request);
   // Registers the encoder with the writer (nothing for the stored method).
   void Attach(ArchiveWriter& writer);
-  const EntryWriteOptions& EntryOptions() const { return entryOptions_; }
+  // The options for one file or folder.
+  const EntryWriteOptions& OptionsFor(const SourceItem& item) const;
 
  private:
   EntryWriteOptions entryOptions_;
+  EntryWriteOptions audioOptions_;
+  bool audioForWave_ = false;
   std::unique_ptr<HuffmanLzEncoder> encoder_;
+  std::unique_ptr<Method5Encoder> audioEncoder_;
 };
 
 // "32k", "4m", "8m" (a power of two from 32 KiB to 8 MiB) as a dictionary code; throws UsageError.
@@ -36,7 +42,7 @@ WriterOptions PackingOptions(bool solid, bool hasComment, const std::string& com
 bool ReportScan(const SourceScan& scan);
 // Adds every item in order; stops at the first failure or at an interrupt (ERR_CANCELLED). On failure
 // `message` holds a printable sentence.
-ErrorCode PackSources(ArchiveWriter& writer, const std::vector<SourceItem>& items, const EntryWriteOptions& options,
+ErrorCode PackSources(ArchiveWriter& writer, const std::vector<SourceItem>& items, const PackingSetup& packing,
                       bool verbose, std::string& message);
 
 }  // namespace kvr::tool

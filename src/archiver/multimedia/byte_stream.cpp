@@ -1,0 +1,62 @@
+// Range coding of 8-bit residuals with 256 contexts of two-nibble models per channel. The predictor
+// is the decoder's own, so both sides switch predictors on the same samples.
+#include "archiver/multimedia/byte_stream.h"
+
+#include <memory>
+#include <vector>
+
+#include "archiver/lz/range_encoder.h"
+#include "codec/multimedia/byte_predictor.h"
+
+namespace kvr::audio {
+namespace {
+
+constexpr unsigned kNibbleSymbols = 16;
+constexpr uint32_t kModelIncrement = 4;
+constexpr uint32_t kModelLimit = 2048;
+constexpr size_t kContexts = 256;
+constexpr size_t kModelsPerContext = 1 + kNibbleSymbols;
+
+class ByteChannelCoder {
+ public:
+  ByteChannelCoder() {
+    predictor_.Reset();
+    models_.reserve(kContexts * kModelsPerContext);
+    for (size_t i = 0; i < kContexts * kModelsPerContext; ++i)
+      models_.emplace_back(kNibbleSymbols, kModelIncrement, kModelLimit);
+  }
+  // Codes `sample` under `context` and returns its residual.
+  uint8_t Code(lzenc::RangeEncoder& coder, uint8_t context, uint8_t sample) {
+    const uint8_t residual = uint8_t(sample - predictor_.Prediction());
+    predictor_.Step(residual);
+    lzenc::AdaptiveModel* models = &models_[context * kModelsPerContext];
+    models[0].Encode(coder, residual >> 4);
+    models[1 + (residual >> 4)].Encode(coder, residual & 15);
+    return residual;
+  }
+
+ private:
+  BytePredictor predictor_;
+  std::vector<lzenc::AdaptiveModel> models_;
+};
+
+}  // namespace
+
+void WriteByteStream(lzenc::BitWriter& out, std::span<const uint8_t> samples, uint32_t channels) {
+  lzenc::RangeEncoder coder(out);
+  std::vector<std::unique_ptr<ByteChannelCoder>> coders;
+  for (uint32_t c = 0; c < channels; ++c) coders.push_back(std::make_unique<ByteChannelCoder>());
+  std::vector<uint8_t> contexts(channels, 0);
+  uint8_t crossed = 0;  // two channels: the latest residual of either
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const uint32_t c = uint32_t(i % channels);
+    if (channels == 2) {
+      crossed = coders[c]->Code(coder, crossed, samples[i]);
+    } else {
+      contexts[c] = coders[c]->Code(coder, contexts[c], samples[i]);
+    }
+  }
+  coder.Flush();
+}
+
+}  // namespace kvr::audio

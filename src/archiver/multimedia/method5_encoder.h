@@ -1,0 +1,31 @@
+// Method 5 for the archive writer: a PCM WAVE file becomes the parameter header, its bytes before
+// the samples, the coded samples and its bytes after them. Data that is not PCM WAVE of 8 or 16 bits
+// is carried whole as leading raw bytes, so any file can be given to the method.
+//
+// The header is not part of the entry's output but enters its CRC first (CrcPrefix); the entry's
+// unpacked size is the file's size.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "archiver/writer_hooks.h"
+
+namespace kvr {
+
+class Method5Encoder final : public MethodEncoder {
+ public:
+  static constexpr uint8_t kMethod = 5;
+  static constexpr size_t kHeaderBytes = 18;
+
+  ErrorCode Encode(const EncodeRequest& request, std::span<const uint8_t> data,
+                   std::vector<uint8_t>& packed) override;
+  std::span<const uint8_t> CrcPrefix() const override { return header_; }
+
+ private:
+  std::array<uint8_t, kHeaderBytes> header_{};
+};
+
+}  // namespace kvr
