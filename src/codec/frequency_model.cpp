@@ -1,8 +1,6 @@
 // Binding of the adaptive frequencies to a range decoder.
 #include "codec/frequency_model.h"
 
-#include "codec/fenwick_search.h"
-
 namespace kvr {
 
 ErrorCode FrequencyModel::Init(RangeDecoder& decoder, uint32_t symbolCount, int32_t increment, uint32_t limit) {

@@ -2,6 +2,7 @@
 // is the decoder's own, so both sides switch predictors on the same samples.
 #include "archiver/multimedia/byte_stream.h"
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -21,7 +22,6 @@ class ByteChannelCoder {
  public:
   ByteChannelCoder() {
     predictor_.Reset();
-    models_.reserve(kContexts * kModelsPerContext);
     for (size_t i = 0; i < kContexts * kModelsPerContext; ++i)
       models_.emplace_back(kNibbleSymbols, kModelIncrement, kModelLimit);
   }
@@ -29,15 +29,15 @@ class ByteChannelCoder {
   uint8_t Code(lzenc::RangeEncoder& coder, uint8_t context, uint8_t sample) {
     const uint8_t residual = uint8_t(sample - predictor_.Prediction());
     predictor_.Step(residual);
-    lzenc::AdaptiveModel* models = &models_[context * kModelsPerContext];
-    models[0].Encode(coder, residual >> 4);
-    models[1 + (residual >> 4)].Encode(coder, residual & 15);
+    const size_t base = size_t(context) * kModelsPerContext;
+    models_[base].Encode(coder, residual >> 4);
+    models_[base + 1 + (residual >> 4)].Encode(coder, residual & 15);
     return residual;
   }
 
  private:
   BytePredictor predictor_;
-  std::vector<lzenc::AdaptiveModel> models_;
+  std::deque<lzenc::AdaptiveModel> models_;  // the models cannot move, so no vector
 };
 
 }  // namespace
