@@ -75,7 +75,6 @@ void PpmHeap::Init() {
   hiUnit_ = size_;
   unitsStart_ = loUnit_ = hiUnit_ - size_ / kUnitsAreaDivisor * kUnitsAreaUnitsPerDivisor;
   failed_ = false;
-  events_ = HeapEvents{};
 }
 
 void PpmHeap::Insert(uint32_t block, unsigned i, uint32_t nu) {

@@ -34,7 +34,7 @@ struct SizeClassTables {
 };
 const SizeClassTables& SizeClasses();
 
-// What the rare allocation paths did since Init(); tests use it to prove those paths ran.
+// What the rare allocation paths did since the heap was created; tests use it to prove those paths ran.
 struct HeapEvents {
   uint32_t mergePasses = 0;
   uint32_t textAreaBlocks = 0;  // blocks cut from the top of the text area
