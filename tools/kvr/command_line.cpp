@@ -63,13 +63,16 @@ std::string SfxFooter() {
 std::vector<CLI::Option*> AddPackingOptions(CLI::App& command, PackingRequest& request) {
   return {
       command.add_option("-m,--method", request.method,
-                         "Compression method: 0 stored, 1 (fastest) to 4 (strongest) LZ; default 0"),
+                         "Compression method: 0 stored, 1 (fastest) to 4 (strongest) LZ, 6 PPM (text); default 0"),
       command.add_option("--dict", request.dictionary, "Dictionary of methods 1-4: 32k ... 8m; default 4m")
           ->type_name("SIZE"),
       command.add_option("--filter", request.filter,
                          "Filters of methods 1-4: none, auto (by file type; default), x86, "
                          "delta:TYPE,CHANNELS[,OFFSET], image:WIDTH[,OFFSET], joined with +")
           ->type_name("FILTER"),
+      command.add_option("--order", request.order, "Model order of method 6: 2 ... 64; default 6"),
+      command.add_option("--mem", request.memory, "Model memory of method 6: 1m ... 1023m; default 64m")
+          ->type_name("SIZE"),
   };
 }
 

@@ -12,7 +12,9 @@
 namespace kvr::tool {
 namespace {
 
-constexpr int kHighestMethod = 4;
+constexpr int kHighestLzMethod = 4;
+constexpr int kPpmMethod = 6;
+constexpr uint64_t kMebibyte = uint64_t(1) << 20;
 constexpr uint8_t kLargestLzDictionaryCode = 8;  // 8 MiB: the largest window of methods 1-4
 
 ErrorCode AddItem(ArchiveWriter& writer, const SourceItem& item, const EntryWriteOptions& options) {
@@ -31,11 +33,25 @@ uint8_t ParseDictionary(const std::string& text) {
   throw UsageError("dictionary \"" + text + "\" is not a power of two from 32k to 8m");
 }
 
+uint32_t ParseModelMemory(const std::string& text) {
+  const std::optional<uint64_t> bytes = ParseVolumeSize(text);
+  if (bytes && *bytes % kMebibyte == 0 && *bytes / kMebibyte >= PpmEncoderOptions::kMinMemoryMegabytes &&
+      *bytes / kMebibyte <= PpmEncoderOptions::kMaxMemoryMegabytes)
+    return uint32_t(*bytes / kMebibyte);
+  throw UsageError("model memory \"" + text + "\" is not a whole number of MiB from 1m to 1023m");
+}
+
 PackingSetup::PackingSetup(const PackingRequest& request) {
-  if (request.method < 0 || request.method > kHighestMethod)
-    throw UsageError("method " + std::to_string(request.method) + " is not available; methods 0 to 4 are");
+  if (request.method < 0 || (request.method > kHighestLzMethod && request.method != kPpmMethod))
+    throw UsageError("method " + std::to_string(request.method) + " is not available; methods 0 to 4 and 6 are");
   entryOptions_.method = uint8_t(request.method);
   if (request.method == 0) return;
+  if (request.method == kPpmMethod) {
+    if (request.order < PpmEncoderOptions::kMinOrder || request.order > PpmEncoderOptions::kMaxOrder)
+      throw UsageError("order " + std::to_string(request.order) + " is not from 2 to 64");
+    ppmEncoder_ = std::make_unique<Method6Encoder>(PpmEncoderOptions{request.order, ParseModelMemory(request.memory)});
+    return;
+  }
   entryOptions_.dictionaryCode = ParseDictionary(request.dictionary);
   std::string error;
   const std::optional<LzFilterChoice> filter = ParseLzFilterChoice(request.filter, &error);
@@ -47,6 +63,7 @@ PackingSetup::PackingSetup(const PackingRequest& request) {
 
 void PackingSetup::Attach(ArchiveWriter& writer) {
   if (encoder_) RegisterHuffmanLzEncoder(writer, *encoder_);
+  if (ppmEncoder_) RegisterMethod6Encoder(writer, *ppmEncoder_);
 }
 
 WriterOptions PackingOptions(bool solid, bool hasComment, const std::string& comment) {

@@ -8,13 +8,14 @@
 
 #include "archiver/archive_writer.h"
 #include "archiver/lz/huffman_lz_encoder.h"
+#include "archiver/ppm/method6_encoder.h"
 #include "kvr/requests.h"
 #include "kvr/source_list.h"
 
 namespace kvr::tool {
 
 // The packing request checked and turned into what the writer needs: entry options and, for methods
-// 1-4, the encoder (one per archive, so solid archives continue from entry to entry).
+// 1-4 and 6, the encoder (one per archive, so solid archives continue from entry to entry).
 class PackingSetup {
  public:
   // Throws UsageError for a method, dictionary or filter that cannot be written.
@@ -26,10 +27,13 @@ class PackingSetup {
  private:
   EntryWriteOptions entryOptions_;
   std::unique_ptr<HuffmanLzEncoder> encoder_;
+  std::unique_ptr<Method6Encoder> ppmEncoder_;
 };
 
 // "32k", "4m", "8m" (a power of two from 32 KiB to 8 MiB) as a dictionary code; throws UsageError.
 uint8_t ParseDictionary(const std::string& text);
+// "64m" (whole MiB from 1m to 1023m) as method 6's model memory in MiB; throws UsageError.
+uint32_t ParseModelMemory(const std::string& text);
 
 WriterOptions PackingOptions(bool solid, bool hasComment, const std::string& comment);
 // Prints the scan's warnings, and its error when it has one; false in that case.
