@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 kvr=$PWD/build/default/tools/kvr
 [ -x "$kvr" ] || { echo "build the default preset first" >&2; exit 1; }
 mb=${1:-32}
-order=${2:-6}
+order=${2:-16}
 memory=${3:-64m}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

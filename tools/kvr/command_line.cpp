@@ -70,7 +70,7 @@ std::vector<CLI::Option*> AddPackingOptions(CLI::App& command, PackingRequest& r
                          "Filters of methods 1-4: none, auto (by file type; default), x86, "
                          "delta:TYPE,CHANNELS[,OFFSET], image:WIDTH[,OFFSET], joined with +")
           ->type_name("FILTER"),
-      command.add_option("--order", request.order, "Model order of method 6: 2 ... 64; default 6"),
+      command.add_option("--order", request.order, "Model order of method 6: 2 ... 64; default 16"),
       command.add_option("--mem", request.memory, "Model memory of method 6: 1m ... 1023m; default 64m")
           ->type_name("SIZE"),
   };

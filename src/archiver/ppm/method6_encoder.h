@@ -21,7 +21,7 @@ struct PpmEncoderOptions {
   static constexpr uint32_t kMinMemoryMegabytes = 1;
   static constexpr uint32_t kMaxMemoryMegabytes = 1023;
 
-  int order = 6;
+  int order = 16;
   uint32_t memoryMegabytes = 64;
 };
 
