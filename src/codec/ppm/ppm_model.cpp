@@ -274,6 +274,25 @@ bool PpmModel::AddSymbolTo(uint8_t* pc, uint32_t ns, uint32_t s0, uint8_t fSymbo
   return true;
 }
 
+// The state of `sym` in pc, met on a walk down the suffix chain, with its frequency raised: by `step`
+// (1 while building successors, 2 while reducing the order) in a context of several symbols; by 1 in
+// a binary one, below 24 and only over a binary suffix while building, below 32 while reducing.
+uint8_t* PpmModel::StepDownState(uint8_t* pc, uint8_t sym, uint32_t step) {
+  if (NumStats(pc) != 0) {
+    uint8_t* p = FindState(pc, sym);
+    if (p != nullptr && Freq(p) < kSuffixFreqLimit) {
+      SetFreq(p, Freq(p) + step);
+      SetSummFreq(pc, SummFreq(pc) + step);
+    }
+    return p;
+  }
+  uint8_t* p = OneState(pc);
+  const bool grows = step == 1 ? NumStats(Context(Suffix(pc))) == 0 && Freq(p) < kCreateBinaryLimit
+                               : Freq(p) < kBinarySuffixLimit;
+  if (grows) SetFreq(p, Freq(p) + 1u);
+  return p;
+}
+
 uint32_t PpmModel::CreateSuccessors(bool skip, uint8_t* p, uint32_t pcRef) {
   uint8_t* fs = foundState_;
   const uint32_t upBranch = Successor(fs);
@@ -293,17 +312,8 @@ uint32_t PpmModel::CreateSuccessors(bool skip, uint8_t* p, uint32_t pcRef) {
     } else {
       pcRef = Suffix(pc);
       pc = Context(pcRef);
-      if (NumStats(pc) != 0) {
-        p = FindState(pc, sym);
-        if (p == nullptr) return 0;
-        if (Freq(p) < kSuffixFreqLimit) {
-          SetFreq(p, Freq(p) + 1u);
-          SetSummFreq(pc, SummFreq(pc) + 1u);
-        }
-      } else {
-        p = OneState(pc);
-        if (NumStats(Context(Suffix(pc))) == 0 && Freq(p) < kCreateBinaryLimit) SetFreq(p, Freq(p) + 1u);
-      }
+      p = StepDownState(pc, sym, 1);
+      if (p == nullptr) return 0;
     }
     if (Successor(p) != upBranch) {
       pcRef = Successor(p);
@@ -376,17 +386,8 @@ uint32_t PpmModel::ReduceOrder(uint8_t* p, uint32_t pcRef) {
       if (Suffix(pc) == 0) return pcRef;
       pcRef = Suffix(pc);
       pc = Context(pcRef);
-      if (NumStats(pc) != 0) {
-        p = FindState(pc, sym);
-        if (p == nullptr) return 0;
-        if (Freq(p) < kSuffixFreqLimit) {
-          SetFreq(p, Freq(p) + 2u);
-          SetSummFreq(pc, SummFreq(pc) + 2u);
-        }
-      } else {
-        p = OneState(pc);
-        if (Freq(p) < kBinarySuffixLimit) SetFreq(p, Freq(p) + 1u);
-      }
+      p = StepDownState(pc, sym, 2);
+      if (p == nullptr) return 0;
     }
     if (Successor(p) != 0) break;
     SetSuccessor(p, upBranch);

@@ -268,6 +268,7 @@ class PpmModel {
   void BecomeBinary(uint8_t* ctx, const uint8_t* st, uint32_t n, uint32_t escFreq);
   void UpdateModel();
   bool AddSymbolTo(uint8_t* pc, uint32_t ns, uint32_t s0, uint8_t fSymbol, uint32_t fFreq, uint32_t successor);
+  uint8_t* StepDownState(uint8_t* pc, uint8_t sym, uint32_t step);
   uint32_t CreateSuccessors(bool skip, uint8_t* p, uint32_t pcRef);
   uint32_t BuildBinaryChain(uint8_t* const* ps, uint32_t numPs, uint8_t* pc, uint32_t pcRef, uint8_t sym,
                             uint32_t upBranch);

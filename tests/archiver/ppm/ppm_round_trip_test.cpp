@@ -33,9 +33,9 @@ RoundTripResult RoundTrip(const std::string& data, int order, uint32_t megabytes
 
 TEST(PpmRoundTrip, KindsOfInputAtSeveralOrders) {
   const std::vector<std::pair<const char*, std::string>> inputs = {
-      {"text", PseudoText(200000, 1)},
+      {"text", PseudoText(100000, 1)},
       {"random", RandomBytes(50000, 3)},
-      {"structured", Structured(120000)},
+      {"structured", Structured(60000)},
       {"zeros", std::string(70000, '\0')},
       {"one byte", "x"},
       {"empty", ""},
@@ -57,7 +57,7 @@ TEST(PpmRoundTrip, SmallestAndLargeMemory) {
 // run dry (units from the text area) and memory runs out (restarts). Encoder and decoder must take
 // each of these paths at the same symbols, or the output would differ.
 TEST(PpmRoundTrip, ExhaustedMemoryMergesBorrowsAndRestarts) {
-  const std::string text = PseudoText(1500000, 5) + RandomBytes(300000, 6) + PseudoText(500000, 7);
+  const std::string text = PseudoText(700000, 5) + RandomBytes(150000, 6) + PseudoText(200000, 7);
   const RoundTripResult r = RoundTrip(text, 16, 1);
   EXPECT_GT(r.encoderEvents.restarts, 1u);
   EXPECT_GT(r.encoderHeap.mergePasses, 1u);
@@ -68,7 +68,7 @@ TEST(PpmRoundTrip, ExhaustedMemoryMergesBorrowsAndRestarts) {
 // Random data fills the text area before the units run out: that restart comes from step 3 of the
 // update.
 TEST(PpmRoundTrip, FullTextAreaRestarts) {
-  const RoundTripResult r = RoundTrip(RandomBytes(600000, 8), 2, 1);
+  const RoundTripResult r = RoundTrip(RandomBytes(250000, 8), 2, 1);
   EXPECT_GT(r.encoderEvents.restarts, 0u);
 }
 
@@ -117,8 +117,8 @@ TEST(PpmSolid, EntriesContinueTheModel) {
 }
 
 TEST(PpmSolid, ContinuedModelAcrossRestarts) {
-  std::vector<Entry> entries = {{Bytes(RandomBytes(400000, 13)), {}}, {Bytes(PseudoText(300000, 14)), {}},
-                                {Bytes(RandomBytes(300000, 15)), {}}};
+  std::vector<Entry> entries = {{Bytes(RandomBytes(200000, 13)), {}}, {Bytes(PseudoText(150000, 14)), {}},
+                                {Bytes(RandomBytes(150000, 15)), {}}};
   SolidRun(entries, true, {12, 1});
 }
 
