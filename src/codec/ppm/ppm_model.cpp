@@ -23,6 +23,12 @@ PpmModel::PpmModel() {
   ResetTables();
 }
 
+uint8_t* PpmModel::Fail() {
+  failed_ = true;
+  std::memset(scratch_, 0, sizeof scratch_);
+  return scratch_;
+}
+
 void PpmModel::ResetTables() {
   const uint8_t* q = kModelTables.quant;
   unsigned i = 0;

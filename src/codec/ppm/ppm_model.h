@@ -252,11 +252,8 @@ class PpmModel {
   uint8_t* FoundState() { return foundState_; }
 
  private:
-  uint8_t* Fail() {
-    failed_ = true;
-    std::memset(scratch_, 0, sizeof scratch_);
-    return scratch_;
-  }
+  // Records the failure; returns the scratch record to read and write until the symbol ends.
+  [[gnu::cold, gnu::noinline]] uint8_t* Fail();
   void ClearMask() {
     std::memset(charMask_, 0, sizeof charMask_);
     escCount_ = 1;
