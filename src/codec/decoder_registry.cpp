@@ -3,6 +3,7 @@
 
 #include "codec/lz/huffman_lz_decoder.h"
 #include "codec/multimedia/method5_decoder.h"
+#include "codec/ppm/method6_decoder.h"
 #include "format/methods.h"
 
 namespace kvr {
@@ -26,6 +27,7 @@ std::unique_ptr<EntryDecoder> CreateEntryDecoder(MethodFamily family, DecoderHos
   switch (family) {
     case MethodFamily::HuffmanLz: return std::make_unique<HuffmanLzDecoder>(host);
     case MethodFamily::Multimedia: return std::make_unique<Method5Decoder>(host);
+    case MethodFamily::Ppm: return std::make_unique<Method6Decoder>(host);
     default: return nullptr;  // not available in this build yet
   }
 }

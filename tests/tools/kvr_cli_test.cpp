@@ -95,6 +95,8 @@ TEST(KvrRoundTripTest, AddTestExtractRestoresTheTree) {
       {"three volumes", {"--volume-size", "2k"}, {"out.kvr", "out.001", "out.002"}},
       {"method 1, solid", {"-m", "1", "--solid", "--dict", "32k"}, {"out.kvr"}},
       {"method 4 with filters", {"-m", "4", "--filter", "x86+delta:0,2"}, {"out.kvr"}},
+      {"method 6, solid", {"-m", "6", "--solid", "--order", "4", "--mem", "2m"}, {"out.kvr"}},
+      {"method 6, highest order", {"-m", "6", "--order", "64", "--mem", "1m"}, {"out.kvr"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -386,9 +388,11 @@ TEST(KvrCommandLineTest, FailuresExitWithTheirStatus) {
       {"missing archive", {"x", "nope.kvr"}, 5, "cannot open archive 'nope.kvr'"},
       {"archive is a folder", {"t", "src"}, 5, "is a folder"},
       {"not an archive", {"l", "plain.txt"}, 3, "not a KVR archive"},
-      {"unknown method", {"a", "new.kvr", "src", "-m", "6"}, 2, "methods 0 to 5"},
+      {"unknown method", {"a", "new.kvr", "src", "-m", "7"}, 2, "methods 0 to 6"},
       {"odd dictionary", {"a", "new.kvr", "src", "-m", "2", "--dict", "3m"}, 2, "power of two"},
       {"bad filter", {"a", "new.kvr", "src", "-m", "2", "--filter", "delta:9,9"}, 2, "filter"},
+      {"order too high", {"a", "new.kvr", "src", "-m", "6", "--order", "65"}, 2, "order 65"},
+      {"model memory not in MiB", {"a", "new.kvr", "src", "-m", "6", "--mem", "1500k"}, 2, "model memory"},
       {"archive exists", {"a", "out.kvr", "src"}, 2, "use -f"},
       {"volume size zero", {"a", "new.kvr", "src", "--volume-size", "0"}, 2, "--volume-size"},
       {"missing source", {"a", "new.kvr", "src", "nothere"}, 5, "cannot read 'nothere'"},

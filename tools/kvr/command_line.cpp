@@ -64,7 +64,7 @@ std::vector<CLI::Option*> AddPackingOptions(CLI::App& command, PackingRequest& r
   return {
       command.add_option("-m,--method", request.method,
                          "Compression method: 0 stored, 1 (fastest) to 4 (strongest) LZ, 5 PCM audio (WAV files; "
-                         "other files stored); default 0"),
+                         "other files stored), 6 PPM (text); default 0"),
       command.add_option("--dict", request.dictionary, "Dictionary of methods 1-4: 32k ... 8m; default 4m")
           ->type_name("SIZE"),
       command.add_option("--filter", request.filter,
@@ -72,6 +72,9 @@ std::vector<CLI::Option*> AddPackingOptions(CLI::App& command, PackingRequest& r
                          "default), x86, "
                          "delta:TYPE,CHANNELS[,OFFSET], image:WIDTH[,OFFSET], joined with +")
           ->type_name("FILTER"),
+      command.add_option("--order", request.order, "Model order of method 6: 2 ... 64; default 16"),
+      command.add_option("--mem", request.memory, "Model memory of method 6: 1m ... 1023m; default 64m")
+          ->type_name("SIZE"),
   };
 }
 

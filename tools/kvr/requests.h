@@ -13,6 +13,8 @@ struct PackingRequest {
   int method = 0;
   std::string dictionary = "4m";
   std::string filter = "auto";
+  int order = 16;             // method 6: model order 2..64
+  std::string memory = "64m";  // method 6: model memory, 1m ... 1023m
 };
 
 struct AddRequest {

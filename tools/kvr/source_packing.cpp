@@ -16,6 +16,7 @@ namespace kvr::tool {
 namespace {
 
 constexpr int kAudioMethod = Method5Encoder::kMethod;
+constexpr uint64_t kMebibyte = uint64_t(1) << 20;
 
 ErrorCode AddItem(ArchiveWriter& writer, const SourceItem& item, const EntryWriteOptions& options) {
   if (!item.isFolder) return writer.AddFile(item.path, item.name, options);
@@ -33,9 +34,17 @@ uint8_t ParseDictionary(const std::string& text) {
   throw UsageError("dictionary \"" + text + "\" is not a power of two from 32k to 8m");
 }
 
+uint32_t ParseModelMemory(const std::string& text) {
+  const std::optional<uint64_t> bytes = ParseVolumeSize(text);
+  if (bytes && *bytes % kMebibyte == 0 && *bytes / kMebibyte >= PpmEncoderOptions::kMinMemoryMegabytes &&
+      *bytes / kMebibyte <= PpmEncoderOptions::kMaxMemoryMegabytes)
+    return uint32_t(*bytes / kMebibyte);
+  throw UsageError("model memory \"" + text + "\" is not a whole number of MiB from 1m to 1023m");
+}
+
 PackingSetup::PackingSetup(const PackingRequest& request) {
-  if (request.method < 0 || request.method > kAudioMethod)
-    throw UsageError("method " + std::to_string(request.method) + " is not available; methods 0 to 5 are");
+  if (request.method < 0 || request.method > method::kPpm)
+    throw UsageError("method " + std::to_string(request.method) + " is not available; methods 0 to 6 are");
   audioOptions_.method = kAudioMethod;
   audioEncoder_ = std::make_unique<Method5Encoder>();
   if (request.method == kAudioMethod) {
@@ -44,6 +53,12 @@ PackingSetup::PackingSetup(const PackingRequest& request) {
   }
   entryOptions_.method = uint8_t(request.method);
   if (request.method == method::kStored) return;
+  if (request.method == method::kPpm) {
+    if (request.order < PpmEncoderOptions::kMinOrder || request.order > PpmEncoderOptions::kMaxOrder)
+      throw UsageError("order " + std::to_string(request.order) + " is not from 2 to 64");
+    ppmEncoder_ = std::make_unique<Method6Encoder>(PpmEncoderOptions{request.order, ParseModelMemory(request.memory)});
+    return;
+  }
   entryOptions_.dictionaryCode = ParseDictionary(request.dictionary);
   std::string error;
   const std::optional<LzFilterChoice> filter = ParseLzFilterChoice(request.filter, &error);
@@ -57,6 +72,7 @@ PackingSetup::PackingSetup(const PackingRequest& request) {
 void PackingSetup::Attach(ArchiveWriter& writer) {
   if (encoder_) RegisterHuffmanLzEncoder(writer, *encoder_);
   writer.RegisterEncoder(kAudioMethod, audioEncoder_.get());
+  if (ppmEncoder_) RegisterMethod6Encoder(writer, *ppmEncoder_);
 }
 
 const EntryWriteOptions& PackingSetup::OptionsFor(const SourceItem& item) const {

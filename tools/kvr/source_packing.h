@@ -9,6 +9,7 @@
 #include "archiver/archive_writer.h"
 #include "archiver/lz/huffman_lz_encoder.h"
 #include "archiver/multimedia/method5_encoder.h"
+#include "archiver/ppm/method6_encoder.h"
 #include "kvr/requests.h"
 #include "kvr/source_list.h"
 
@@ -16,7 +17,8 @@ namespace kvr::tool {
 
 // The packing request checked and turned into what the writer needs: entry options and the encoders
 // (one per archive, so solid archives continue from entry to entry). PCM WAVE files get method 5
-// when it is asked for (other files are then stored) and under methods 1-4 with automatic filters.
+// when it is asked for (other files are then stored) and under methods 1-4 with automatic filters;
+// method 6 packs every file with the PPM model.
 class PackingSetup {
  public:
   // Throws UsageError for a method, dictionary or filter that cannot be written.
@@ -32,10 +34,13 @@ class PackingSetup {
   bool audioForWave_ = false;
   std::unique_ptr<HuffmanLzEncoder> encoder_;
   std::unique_ptr<Method5Encoder> audioEncoder_;
+  std::unique_ptr<Method6Encoder> ppmEncoder_;
 };
 
 // "32k", "4m", "8m" (a power of two from 32 KiB to 8 MiB) as a dictionary code; throws UsageError.
 uint8_t ParseDictionary(const std::string& text);
+// "64m" (whole MiB from 1m to 1023m) as method 6's model memory in MiB; throws UsageError.
+uint32_t ParseModelMemory(const std::string& text);
 
 WriterOptions PackingOptions(bool solid, bool hasComment, const std::string& comment);
 // Prints the scan's warnings, and its error when it has one; false in that case.

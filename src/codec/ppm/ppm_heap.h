@@ -1,0 +1,121 @@
+// The PPM model's memory: one block of 12-byte units with 38 size-class free lists and a text area
+// below the units. Where each request lands is part of the stream format (the encoder runs the same
+// allocator and the model compares references with the text/units boundary), so the policies here
+// are exact. References are 32-bit byte offsets from the heap's first byte; 0 means none.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace kvr::ppm {
+
+inline constexpr uint32_t kUnitSize = 12;
+inline constexpr unsigned kSizeClasses = 38;
+inline constexpr uint32_t kMaxBlockUnits = 128;
+inline constexpr uint32_t kMaxHeapMegabytes = 1023;
+
+inline uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
+inline uint16_t Load16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void Store16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, sizeof v); }
+
+// Units per size class, and the smallest class that holds u units (at u - 1).
+struct SizeClassTables {
+  uint8_t indexToUnits[kSizeClasses];
+  uint8_t unitsToIndex[kMaxBlockUnits];
+};
+const SizeClassTables& SizeClasses();
+
+// What the rare allocation paths did since the heap was created; tests use it to prove those paths ran.
+struct HeapEvents {
+  uint32_t mergePasses = 0;
+  uint32_t textAreaBlocks = 0;  // blocks cut from the top of the text area
+  uint32_t failedRequests = 0;
+};
+
+class PpmHeap {
+ public:
+  PpmHeap() = default;
+  ~PpmHeap() { Release(); }
+  PpmHeap(const PpmHeap&) = delete;
+  PpmHeap& operator=(const PpmHeap&) = delete;
+
+  // Keeps the heap (and its contents) when it already has megabytes << 20 bytes, else replaces it.
+  // False when the memory can't be had; the heap is then empty (Size() 0).
+  bool Allocate(uint32_t megabytes);
+  void Release();
+  // Empties the heap for a new model.
+  void Init();
+
+  uint32_t AllocContext() {
+    if (hiUnit_ != loUnit_) return hiUnit_ -= kUnitSize;
+    if (lists_[0].head != 0) return Pop(0);
+    return AllocRare(0);
+  }
+  uint32_t AllocUnits(uint32_t nu);
+  // Room for one more unit after oldNu units (oldNu <= 127); 0 when none can be had (block kept).
+  uint32_t ExpandUnits(uint32_t block, uint32_t oldNu);
+  uint32_t ShrinkUnits(uint32_t block, uint32_t oldNu, uint32_t newNu);
+  void FreeUnits(uint32_t block, uint32_t nu);
+
+  uint8_t* Base() { return base_; }
+  const uint8_t* Base() const { return base_; }
+  uint32_t Size() const { return size_; }
+  uint32_t TextPos() const { return textPos_; }
+  void SetTextPos(uint32_t pos) { textPos_ = pos; }
+  uint32_t UnitsStart() const { return unitsStart_; }
+  uint32_t LoUnit() const { return loUnit_; }
+  uint32_t HiUnit() const { return hiUnit_; }
+  int32_t GlueCount() const { return glueCount_; }
+  uint32_t ListCount(unsigned i) const { return lists_[i].count; }
+  uint32_t ListHead(unsigned i) const { return lists_[i].head; }
+  const HeapEvents& Events() const { return events_; }
+
+  // A block reference handed in, or a free-list link, lay outside the heap. Sticky until Init().
+  bool Failed() const { return failed_; }
+  // True when [ref, ref + bytes) lies inside the heap; records a failure otherwise.
+  bool Holds(uint32_t ref, uint32_t bytes) {
+    if (uint64_t(ref) + bytes <= size_ && ref != 0) return true;
+    failed_ = true;
+    return false;
+  }
+
+ private:
+  struct FreeList {
+    uint32_t count = 0;
+    uint32_t head = 0;
+  };
+
+  void Insert(uint32_t block, unsigned i, uint32_t nu);
+  uint32_t Pop(unsigned i);
+  uint32_t AllocRare(unsigned i);
+  void Split(uint32_t block, unsigned oldI, unsigned newI);
+  void MergeFreeBlocks();
+  // Appends the merged block `b` to the collected chain and returns the new tail.
+  uint32_t CollectBlock(uint32_t b, uint32_t tail, uint32_t& head);
+  void Redistribute(uint32_t chain);
+  void CopyUnits(uint32_t to, uint32_t from, uint32_t nu) {
+    std::memmove(base_ + to, base_ + from, size_t(nu) * kUnitSize);
+  }
+
+  uint8_t* base_ = nullptr;
+  uint32_t size_ = 0;
+  FreeList lists_[kSizeClasses];
+  int32_t glueCount_ = 0;
+  uint32_t textPos_ = 0;
+  uint32_t unitsStart_ = 0;
+  uint32_t loUnit_ = 0;
+  uint32_t hiUnit_ = 0;
+  bool failed_ = false;
+  HeapEvents events_;
+};
+
+}  // namespace kvr::ppm
