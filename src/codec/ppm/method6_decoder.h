@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "codec/aligned_array.h"
+#include "util/aligned_array.h"
 #include "codec/bit_input.h"
 #include "codec/decoder.h"
 #include "codec/output_path.h"
