@@ -1,5 +1,6 @@
-// Table-driven CRC-32 that consumes eight bytes per step (eight 256-entry tables, built at compile
-// time); the tail and big-endian hosts go one byte at a time through the first table.
+// Table-driven CRC-32 that consumes eight bytes per step (eight 256-entry tables, built once at first
+// use, so that the self-extractor carries 8 KiB less in its file); the tail and big-endian hosts go one
+// byte at a time through the first table.
 #include "util/crc32.h"
 
 #include <array>
@@ -16,8 +17,7 @@ using CrcTables = std::array<std::array<uint32_t, 256>, kSliceCount>;
 
 // tables[0] is the classic byte table; tables[k][b] advances tables[k-1][b] by one more zero byte,
 // so one lookup per byte of an 8-byte word finishes the whole word.
-constexpr CrcTables MakeCrcTables() {
-  CrcTables tables{};
+void FillCrcTables(CrcTables& tables) {
   for (uint32_t byte = 0; byte < 256; ++byte) {
     uint32_t crc = byte;
     for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1u) ? kCrcPolynomial : 0u);
@@ -29,16 +29,20 @@ constexpr CrcTables MakeCrcTables() {
       tables[k][byte] = (previous >> 8) ^ tables[0][previous & 0xFFu];
     }
   }
-  return tables;
 }
 
-constexpr CrcTables kCrcTables = MakeCrcTables();
+const CrcTables& Tables() {
+  static CrcTables tables;
+  static const bool filled = (FillCrcTables(tables), true);
+  (void)filled;
+  return tables;
+}
 
 }  // namespace
 
 uint32_t UpdateCrc32(uint32_t crc, const void* data, size_t size) {
   const auto* bytes = static_cast<const uint8_t*>(data);
-  const auto& t = kCrcTables;
+  const CrcTables& t = Tables();
   if constexpr (std::endian::native == std::endian::little) {
     while (size >= 8) {
       uint32_t low;
