@@ -5,6 +5,7 @@
 
 #include "crypto/secure_zero.h"
 #include "engine/archive_engine.h"
+#include "format/methods.h"
 #include "util/path.h"
 
 namespace kvr {
@@ -12,6 +13,20 @@ namespace {
 
 constexpr size_t kSubRecordSize = 7352;
 constexpr size_t kShortSubRecordSize = 7056;
+
+// Dictionary modes: a dictionary code, or a size in KiB.
+enum DictionaryMode : uint32_t { kDictionaryByCode = 0, kDictionaryInKiB = 1 };
+constexpr uint32_t kMinDictionaryKiB = 32;
+constexpr uint32_t kMaxCodedDictionaryKiB = 4096;
+constexpr uint32_t kMaxDictionaryKiB = 32768;
+constexpr uint32_t kMaxLzDictionaryKiB = 8192;    // methods below 5
+constexpr uint32_t kMinRangeLzDictionaryKiB = 512;  // smaller method-7 requests fall back to method 4
+// The builder's two parameter groups: their selectors, ranges and defaults.
+constexpr uint32_t kFirstGroupSelectorA = 1, kFirstGroupSelectorB = 2;
+constexpr uint32_t kFirstGroupSmallMax = 32, kFirstGroupSmallDefault = 8;
+constexpr uint32_t kFirstGroupLargeMax = 1024, kFirstGroupLargeDefault = 32;
+constexpr uint32_t kSecondGroupSelector = 2;
+constexpr uint32_t kSecondGroupMin = 8, kSecondGroupMax = 16, kSecondGroupUnset = 1, kSecondGroupDefault = 8;
 
 uint32_t DictionaryKiBFromCode(uint32_t code) {
   static constexpr uint32_t kKiB[] = {32, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
@@ -42,23 +57,26 @@ void ArchiveEngine::SetArchiveOptions(const void* record) {
     std::memcpy(archiveSubRecord_.data(), sub, third == kSubRecordSize ? kSubRecordSize : kShortSubRecordSize);
     options.SetSubRecord(archiveSubRecord_.data());
   }
-  if (options.modeWord == 0) {
-    dictionaryKiB_ = Clamp(DictionaryKiBFromCode(options.dictionaryCode), 32, 4096);
-    options.parameter1b = options.parameter1a;
-    options.parameterSelector2 = options.parameter2 = 0;
-  } else if (options.modeWord == 1) {
-    uint32_t kib = Clamp(options.dictionaryCode, 32, 32768);
-    if (options.method < 5 && kib > 8192) kib = 8192;
+  if (options.dictionaryMode == kDictionaryByCode) {
+    dictionaryKiB_ = Clamp(DictionaryKiBFromCode(options.dictionaryCode), kMinDictionaryKiB, kMaxCodedDictionaryKiB);
+    options.firstGroupLarge = options.firstGroupSmall;
+    options.secondGroupSelector = options.secondGroupValue = 0;
+  } else if (options.dictionaryMode == kDictionaryInKiB) {
+    uint32_t kib = Clamp(options.dictionaryCode, kMinDictionaryKiB, kMaxDictionaryKiB);
+    if (options.method < method::kMultimedia && kib > kMaxLzDictionaryKiB) kib = kMaxLzDictionaryKiB;
     dictionaryKiB_ = kib;
-    if (options.method == 5) options.method = 7;
-    if (options.method == 7 && kib < 512) options.method = 4;
-    if (options.parameterSelector1 == 1 || options.parameterSelector1 == 2) {
-      if (options.parameter1a < 1 || options.parameter1a > 32) options.parameter1a = 8;
-      if (options.parameter1b < 1 || options.parameter1b > 1024) options.parameter1b = 32;
+    if (options.method == method::kMultimedia) options.method = method::kRangeLz;
+    if (options.method == method::kRangeLz && kib < kMinRangeLzDictionaryKiB) options.method = method::kLastHuffmanLz;
+    if (options.firstGroupSelector == kFirstGroupSelectorA || options.firstGroupSelector == kFirstGroupSelectorB) {
+      if (options.firstGroupSmall < 1 || options.firstGroupSmall > kFirstGroupSmallMax)
+        options.firstGroupSmall = kFirstGroupSmallDefault;
+      if (options.firstGroupLarge < 1 || options.firstGroupLarge > kFirstGroupLargeMax)
+        options.firstGroupLarge = kFirstGroupLargeDefault;
     }
-    if (options.parameterSelector2 == 2) {
-      if (options.parameter2 == 0) options.parameter2 = 1;
-      else if (options.parameter2 < 8 || options.parameter2 > 16) options.parameter2 = 8;
+    if (options.secondGroupSelector == kSecondGroupSelector) {
+      if (options.secondGroupValue == 0) options.secondGroupValue = kSecondGroupUnset;
+      else if (options.secondGroupValue < kSecondGroupMin || options.secondGroupValue > kSecondGroupMax)
+        options.secondGroupValue = kSecondGroupDefault;
     }
   } else {
     return SetError(ERR_BAD_PARAMETER);

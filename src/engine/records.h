@@ -59,12 +59,13 @@ struct ArchiveOptions {
   uint32_t recordSize = kArchiveOptionsSize;
   uint32_t method = 0;
   uint32_t dictionaryCode = 0;  // mode 0: a dictionary code; mode 1: KiB
-  uint32_t modeWord = 0;        // 0 or 1
-  uint32_t parameterSelector1 = 0;
-  uint32_t parameter1a = 0;
-  uint32_t parameter1b = 0;
-  uint32_t parameterSelector2 = 0;
-  uint32_t parameter2 = 0;
+  uint32_t dictionaryMode = 0;  // 0 or 1
+  // Two groups of builder parameters, range-checked only: a selector and one or two values each.
+  uint32_t firstGroupSelector = 0;
+  uint32_t firstGroupSmall = 0;
+  uint32_t firstGroupLarge = 0;
+  uint32_t secondGroupSelector = 0;
+  uint32_t secondGroupValue = 0;
   uint32_t encryptionSelector = 0;  // 2: kind 1; 3 or 4: kind 2
   uint32_t encryptDirectory = 0;
   uint32_t keepAbsolutePaths = 0;

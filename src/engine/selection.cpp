@@ -1,5 +1,6 @@
 // Matching entry names against pattern lists, and the attribute/date/size filter.
 #include "engine/file_spec_list.h"
+#include "platform/attributes.h"
 #include "util/path.h"
 
 namespace kvr {
@@ -40,11 +41,16 @@ InstalledFilter InstallFilter(const SelectionFilter& filter) {
     uint32_t attribute;
   };
   static constexpr Wish kWishes[] = {
-      {&SelectionFilter::wantArchive, 0x20},     {&SelectionFilter::wantReadOnly, 0x01},
-      {&SelectionFilter::wantSystem, 0x04},      {&SelectionFilter::wantHidden, 0x02},
-      {&SelectionFilter::wantCompressed, 0x800}, {&SelectionFilter::wantEncrypted, 0x4000},
-      {&SelectionFilter::wantOffline, 0x1000},   {&SelectionFilter::wantReparsePoint, 0x400},
-      {&SelectionFilter::wantSparse, 0x200},     {&SelectionFilter::wantTemporary, 0x100},
+      {&SelectionFilter::wantArchive, kAttrArchive},
+      {&SelectionFilter::wantReadOnly, kAttrReadOnly},
+      {&SelectionFilter::wantSystem, kAttrSystem},
+      {&SelectionFilter::wantHidden, kAttrHidden},
+      {&SelectionFilter::wantCompressed, kAttrCompressed},
+      {&SelectionFilter::wantEncrypted, kAttrEncrypted},
+      {&SelectionFilter::wantOffline, kAttrOffline},
+      {&SelectionFilter::wantReparsePoint, kAttrReparsePoint},
+      {&SelectionFilter::wantSparse, kAttrSparse},
+      {&SelectionFilter::wantTemporary, kAttrTemporary},
   };
   InstalledFilter installed{filter, 0};
   for (const Wish& wish : kWishes)

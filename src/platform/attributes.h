@@ -15,6 +15,12 @@ inline constexpr uint32_t kAttrSystem = 0x04;
 inline constexpr uint32_t kAttrDirectory = 0x10;
 inline constexpr uint32_t kAttrArchive = 0x20;
 inline constexpr uint32_t kAttrNormal = 0x80;
+inline constexpr uint32_t kAttrTemporary = 0x100;
+inline constexpr uint32_t kAttrSparse = 0x200;
+inline constexpr uint32_t kAttrReparsePoint = 0x400;
+inline constexpr uint32_t kAttrCompressed = 0x800;
+inline constexpr uint32_t kAttrOffline = 0x1000;
+inline constexpr uint32_t kAttrEncrypted = 0x4000;
 
 // 0, or the errno value.
 int SetAttributesAt(const char* path, uint32_t attributes);

@@ -2,6 +2,10 @@
 // that the signal made return early.
 #include "platform/interrupt_catcher.h"
 
+#include <poll.h>
+#include <signal.h>
+
+#include <cerrno>
 #include <csignal>
 
 namespace kvr {
@@ -37,6 +41,26 @@ bool InterruptCatcher::TakeInterrupt() {
   if (!gInterrupted) return false;
   gInterrupted = 0;
   return true;
+}
+
+bool InterruptCatcher::WaitForInput(int fd) {
+  sigset_t held;
+  sigset_t previous;
+  sigemptyset(&held);
+  for (int signal : kCaughtSignals) sigaddset(&held, signal);
+  ::sigprocmask(SIG_BLOCK, &held, &previous);
+  bool ready = false;
+  while (!gInterrupted) {
+    pollfd wanted{fd, POLLIN, 0};
+    // The previous mask is back only while ppoll waits, so a pending request interrupts it.
+    const int n = ::ppoll(&wanted, 1, nullptr, &previous);
+    if (n > 0 || (n < 0 && errno != EINTR)) {  // ready, or an error the read will report
+      ready = true;
+      break;
+    }
+  }
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return ready;
 }
 
 }  // namespace kvr

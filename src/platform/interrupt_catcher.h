@@ -22,6 +22,10 @@ class InterruptCatcher {
   static bool Interrupted();
   // True once for every request since the last call; the request is no longer pending afterwards.
   static bool TakeInterrupt();
+  // Waits until descriptor `fd` has input (true) or a request is pending (false). The caught signals
+  // are held back between the check and the wait, so a request that arrives just before the wait
+  // still ends it instead of being noticed only after the next key.
+  static bool WaitForInput(int fd);
 };
 
 }  // namespace kvr

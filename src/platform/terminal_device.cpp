@@ -64,6 +64,7 @@ LineRead TerminalDevice::ReadLine(std::string& line, bool echo, size_t maxBytes)
   EchoOff quiet(echo ? -1 : fd_);
   bool tooLong = false;
   for (;;) {
+    if (!InterruptCatcher::WaitForInput(fd_)) return LineRead::Interrupted;
     char c;
     ssize_t n = ::read(fd_, &c, 1);
     if (n < 0 && errno == EINTR) {
