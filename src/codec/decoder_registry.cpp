@@ -2,6 +2,7 @@
 #include "codec/decoder.h"
 
 #include "codec/lz/huffman_lz_decoder.h"
+#include "codec/lz/range_lz_decoder.h"
 
 namespace kvr {
 
@@ -20,6 +21,7 @@ bool MethodFamilyOf(uint32_t method, MethodFamily& family) {
 std::unique_ptr<EntryDecoder> CreateEntryDecoder(MethodFamily family, DecoderHost& host) {
   switch (family) {
     case MethodFamily::HuffmanLz: return std::make_unique<HuffmanLzDecoder>(host);
+    case MethodFamily::RangeLz: return std::make_unique<RangeLzDecoder>(host);
     default: return nullptr;  // not available in this build yet
   }
 }

@@ -7,11 +7,13 @@
 
 namespace kvr::tool {
 
-// How entries are packed: the method (0 stored, 1-4 LZ from fastest to strongest), the dictionary
-// ("32k" ... "8m") and the data filters of methods 1-4 ("none", "auto", "x86", "delta:...", ...).
+// How entries are packed: the method (0 stored, 1-4 LZ from fastest to strongest, 7 range-coded LZ),
+// the dictionary ("32k" ... "8m", up to "1g" for method 7), method 7's effort level and the data
+// filters ("none", "auto", "x86", "delta:...", ...).
 struct PackingRequest {
   int method = 0;
   std::string dictionary = "4m";
+  int level = 7;
   std::string filter = "auto";
 };
 

@@ -8,13 +8,14 @@
 
 #include "archiver/archive_writer.h"
 #include "archiver/lz/huffman_lz_encoder.h"
+#include "archiver/lz/range_lz_encoder.h"
 #include "kvr/requests.h"
 #include "kvr/source_list.h"
 
 namespace kvr::tool {
 
 // The packing request checked and turned into what the writer needs: entry options and, for methods
-// 1-4, the encoder (one per archive, so solid archives continue from entry to entry).
+// 1-4 and 7, the encoder (one per archive, so solid archives continue from entry to entry).
 class PackingSetup {
  public:
   // Throws UsageError for a method, dictionary or filter that cannot be written.
@@ -26,10 +27,12 @@ class PackingSetup {
  private:
   EntryWriteOptions entryOptions_;
   std::unique_ptr<HuffmanLzEncoder> encoder_;
+  std::unique_ptr<RangeLzEncoder> rangeEncoder_;
 };
 
-// "32k", "4m", "8m" (a power of two from 32 KiB to 8 MiB) as a dictionary code; throws UsageError.
-uint8_t ParseDictionary(const std::string& text);
+// "32k", "4m", "8m" (a power of two from 32 KiB to the method's largest: 8 MiB for methods 1-4, 1 GiB
+// for method 7) as a dictionary code; throws UsageError.
+uint8_t ParseDictionary(const std::string& text, int method = 4);
 
 WriterOptions PackingOptions(bool solid, bool hasComment, const std::string& comment);
 // Prints the scan's warnings, and its error when it has one; false in that case.
