@@ -100,8 +100,13 @@ RangeLzDecoder::RangeLzDecoder(DecoderHost& host)
 bool RangeLzDecoder::AllocateParts() {
   if (allocated_) return true;
   allocated_ = input_.Allocate() && filters_.Allocate() && models_.Allocate(1);
-  if (!allocated_) host_.SetErrorCode(ERR_NO_MEMORY);
-  return allocated_;
+  if (!allocated_) {
+    host_.SetErrorCode(ERR_NO_MEMORY);
+    return false;
+  }
+  models_[0].reciprocals.Fill();
+  cursor_.SetReciprocals(models_[0].reciprocals);
+  return true;
 }
 
 bool RangeLzDecoder::StartEntry(const DecodeParameters& parameters) {

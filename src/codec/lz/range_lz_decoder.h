@@ -46,6 +46,7 @@ struct Models {
   LengthModels matchLength;
   LengthModels repLength;
   FrequencyTable<kRepeatChoices> repIndex[kKinds];
+  Reciprocals reciprocals;  // constant once filled
 
   void Reset();
 };

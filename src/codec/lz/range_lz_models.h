@@ -70,10 +70,29 @@ struct ByteModel {
 constexpr uint32_t kTop = 1u << 24;
 constexpr uint32_t kBottom = 1u << 16;
 
+// Totals stay at or below the largest limit plus its increment; the initial totals of the widest
+// extra length models (512) are below that too.
+constexpr uint32_t kMaxTotal = 1031;
+
+// ceil(2^64 / d) for every total d >= 2: floor(n / d) = floor(n * that / 2^64) for every 32-bit n,
+// which turns the one division of each decode into two multiplications.
+struct Reciprocals {
+  uint64_t of[kMaxTotal + 1];
+  void Fill() {
+    of[0] = of[1] = 0;
+    for (uint32_t d = 2; d <= kMaxTotal; ++d) of[d] = UINT64_MAX / d + 1;
+  }
+  uint32_t Divide(uint32_t n, uint32_t d) const {
+    const uint64_t m = of[d];
+    return uint32_t(((m >> 32) * n + (((m & 0xFFFFFFFFu) * n) >> 32)) >> 32);
+  }
+};
+
 // The range decoder's registers over the bit reader. Method 7 only ever reads whole bytes.
 class RangeCursor {
  public:
   explicit RangeCursor(BitInput& input) : input_(&input) {}
+  void SetReciprocals(const Reciprocals& reciprocals) { reciprocals_ = &reciprocals; }
 
   void Start() {
     low_ = 0;
@@ -100,7 +119,7 @@ class RangeCursor {
   // 0 or 1, or -1 on invalid data.
   int DecodeBit(BinaryModel& m) {
     uint32_t total = m.count0 + m.count1;
-    const uint32_t r = range_ / total;
+    const uint32_t r = reciprocals_->Divide(range_, total);
     if (r == 0) return -1;
     const uint32_t v = code_ - low_;
     const uint32_t split = m.count0 * r;
@@ -127,7 +146,7 @@ class RangeCursor {
 
   template <uint32_t N>
   bool DecodeSymbol(FrequencyTable<N>& m, uint32_t& symbol) {
-    const uint32_t r = range_ / m.total;
+    const uint32_t r = reciprocals_->Divide(range_, m.total);
     if (r == 0) return false;
     const uint32_t v = code_ - low_;
     if (v >= uint32_t(m.total) * r) return false;
@@ -186,6 +205,7 @@ class RangeCursor {
   }
 
   BitInput* input_;
+  const Reciprocals* reciprocals_ = nullptr;
   uint32_t low_ = 0;
   uint32_t code_ = 0;
   uint32_t range_ = 0xFFFFFFFFu;
