@@ -27,12 +27,12 @@ class RangeLzArchiveTest : public EngineTest {
     ArchiveWriter writer;
     ASSERT_EQ(writer.Create(path, writerOptions), ERR_NONE);
     writer.RegisterEncoder(RangeLzEncoder::kMethod, &encoder);
-    EntryWriteOptions options;
-    options.method = RangeLzEncoder::kMethod;
-    options.dictionaryCode = 3;
+    EntryWriteOptions entryOptions;
+    entryOptions.method = RangeLzEncoder::kMethod;
+    entryOptions.dictionaryCode = 3;
     for (const auto& [name, data] : entries) {
       std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-      ASSERT_EQ(writer.AddData(bytes, name, EntryMetadata{}, options), ERR_NONE) << writer.ErrorText();
+      ASSERT_EQ(writer.AddData(bytes, name, EntryMetadata{}, entryOptions), ERR_NONE) << writer.ErrorText();
     }
     ASSERT_EQ(writer.Finish(), ERR_NONE);
   }

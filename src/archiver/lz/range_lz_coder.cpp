@@ -34,19 +34,13 @@ constexpr unsigned kChoiceReplay = 5;
 constexpr uint32_t kLogEntries = 4096;
 
 // 16 * log2(x), rounded; prices are differences of two entries.
-const std::vector<uint32_t>& LogTable() {
-  static const std::vector<uint32_t> table = [] {
-    std::vector<uint32_t> t(kLogEntries, 0);
-    for (uint32_t x = 1; x < kLogEntries; ++x) t[x] = uint32_t(std::lround(std::log2(double(x)) * (1 << kPriceBits)));
-    return t;
-  }();
-  return table;
-}
+const std::array<uint32_t, kLogEntries> kLog = [] {
+  std::array<uint32_t, kLogEntries> t{};
+  for (uint32_t x = 1; x < kLogEntries; ++x) t[x] = uint32_t(std::lround(std::log2(double(x)) * (1 << kPriceBits)));
+  return t;
+}();
 
-uint32_t PriceOf(uint32_t count, uint32_t total) {
-  const std::vector<uint32_t>& log = LogTable();
-  return log[total] - log[count];
-}
+uint32_t PriceOf(uint32_t count, uint32_t total) { return kLog[total] - kLog[count]; }
 
 unsigned RowOf(uint32_t length) {
   unsigned row = kRowCount - 1;
@@ -252,6 +246,10 @@ uint32_t RangeLzCoder::MatchTailPrice(const StepContext& ctx, uint32_t length, u
     price += bits << kPriceBits;
   }
   return price;
+}
+
+uint32_t RangeLzCoder::LengthPrice(bool repeat, unsigned kind, uint32_t length) const {
+  return (repeat ? repLength_ : matchLength_).Price(kind, length);
 }
 
 uint32_t RangeLzCoder::RepeatLengthPrice(const StepContext& ctx, uint32_t length) const {

@@ -76,6 +76,10 @@ class RangeLzCoder {
   uint32_t RepeatFlagPrice(const StepContext& ctx, unsigned choice) const;
   uint32_t MatchTailPrice(const StepContext& ctx, uint32_t length, uint32_t distance) const;
   uint32_t RepeatLengthPrice(const StepContext& ctx, uint32_t length) const;
+  // Parts of the prices above, for tables the parser fills once per block.
+  uint32_t LengthPrice(bool repeat, unsigned kind, uint32_t length) const;
+  uint32_t SlotPrice(unsigned lengthGroup, unsigned slot) const { return slots_[lengthGroup].Price(slot); }
+  uint32_t LowBitsPrice(unsigned value) const { return lowBits_.Price(value); }
 
  private:
   struct LengthCoder {

@@ -21,6 +21,16 @@ namespace {
 constexpr unsigned kMaxDictionaryCode = 15;
 constexpr uint32_t kMinWindow = 32768;
 constexpr size_t kChunk = size_t(4) << 20;
+constexpr unsigned kMinHashBits = 16;
+constexpr unsigned kMaxHashBits = 22;
+
+// About one hash bucket per eight positions that the window can hold of this entry.
+unsigned HashBitsFor(uint64_t windowSize, uint64_t entrySize) {
+  const uint64_t reach = std::min(windowSize, entrySize);
+  unsigned bits = kMinHashBits;
+  while (bits < kMaxHashBits && (uint64_t(1) << (bits + 3)) < reach) ++bits;
+  return bits;
+}
 
 }  // namespace
 
@@ -52,7 +62,7 @@ ErrorCode RangeLzEncoder::Encode(const EncodeRequest& request, std::span<const u
   if (solid && windowSize != state.windowSize) return ERR_BAD_PARAMETER;
   try {
     if (!solid) {
-      state.finder.Reset(std::min(windowSize, kRlzMaxDistance));
+      state.finder.Reset(std::min(windowSize, kRlzMaxDistance), HashBitsFor(windowSize, data.size()));
       state.coder.ResetModels();
       state.windowPos = 0;
     }
@@ -62,11 +72,7 @@ ErrorCode RangeLzEncoder::Encode(const EncodeRequest& request, std::span<const u
     std::vector<uint8_t> filtered;
     std::span<const uint8_t> source = data;
     if (request.filterHeader != 0) {
-      const LzFilterChoice& configured = state.options.filter;
-      const LzFilterChoice choice = configured.automatic ? ChooseLzFilter(data) : configured;
-      filtered.assign(data.begin(), data.end());
-      const EntryFilters filters = ApplyEntryFilters(choice, filtered, windowSize - state.windowPos, windowSize);
-      WriteFilterHeader(out, filters);
+      FilterEntry(state.options.filter, data, windowSize - state.windowPos, windowSize, out, filtered);
       source = filtered;
     }
     state.EncodeEntry(out, source);

@@ -14,6 +14,7 @@ constexpr uint32_t kInfinite = UINT32_MAX;
 constexpr unsigned kRepeats = 4;
 constexpr unsigned kChoiceOneByte = 4;
 constexpr unsigned kChoiceReplay = 5;
+constexpr uint32_t kLowBits = 4;
 
 struct LevelParams {
   unsigned depth;
@@ -52,7 +53,18 @@ void RangeLzParser::Encode(RangeEncoder& rc, size_t begin, size_t end, StepConte
   }
 }
 
+void RangeLzParser::FillPrices() {
+  const uint32_t top = std::min(params_.nice, PriceTables::kLengths - 1);
+  for (unsigned repeat = 0; repeat < 2; ++repeat)
+    for (unsigned kind = 0; kind < 4; ++kind)
+      for (uint32_t l = kRlzMinLength; l <= top; ++l) prices_.length[repeat][kind][l] = coder_.LengthPrice(repeat, kind, l);
+  for (unsigned group = 0; group < 4; ++group)
+    for (unsigned slot = 0; slot < 50; ++slot) prices_.slot[group][slot] = coder_.SlotPrice(group, slot);
+  for (unsigned v = 0; v < 16; ++v) prices_.lowBits[v] = coder_.LowBitsPrice(v);
+}
+
 size_t RangeLzParser::ParseBlock(size_t begin, size_t end, const StepContext& ctx) {
+  FillPrices();
   const uint32_t last = uint32_t(std::min<size_t>(end - begin, kBlock));
   nodes_[0].price = 0;
   nodes_[0].ctx = ctx;
@@ -104,8 +116,8 @@ uint32_t RangeLzParser::Expand(size_t begin, uint32_t i, size_t end) {
     if (length < kRlzMinLength) continue;
     const RlzOp op = RlzOp(unsigned(RlzOp::kRepeat0) + r);
     const uint32_t flag = base + coder_.RepeatFlagPrice(c, r);
-    for (uint32_t l = kRlzMinLength; l <= std::min(length, nice); ++l)
-      Relax(i, i + l, flag + coder_.RepeatLengthPrice(c, l), op, l, 0);
+    const uint32_t* lengthPrices = prices_.length[1][c.kind];
+    for (uint32_t l = kRlzMinLength; l <= std::min(length, nice); ++l) Relax(i, i + l, flag + lengthPrices[l], op, l, 0);
     if (length > nice) Relax(i, i + length, flag + coder_.RepeatLengthPrice(c, length), op, length, 0);
     longest = std::max(longest, length);
   }
@@ -121,8 +133,13 @@ uint32_t RangeLzParser::Expand(size_t begin, uint32_t i, size_t end) {
   uint32_t longestDistance = 0;
   finder_.ForEachLonger(pos, maxLength, params_.depth, nice, [&](uint32_t length, uint32_t distance) {
     if (distance > maxDistance_) return;
+    const uint32_t stored = distance - 1;
+    const unsigned slot = RlzSlotOf(stored);
+    const uint32_t bits = RlzSlotBits(slot);
+    const uint32_t extra = bits >= kLowBits ? ((bits - kLowBits) << kPriceBits) + prices_.lowBits[stored & 15]
+                                            : bits << kPriceBits;
     for (uint32_t l = covered + 1; l <= std::min(length, nice); ++l)
-      Relax(i, i + l, flag + coder_.MatchTailPrice(c, l, distance), RlzOp::kMatch, l, distance);
+      Relax(i, i + l, flag + TailPrice(c.kind, l, slot, extra), RlzOp::kMatch, l, distance);
     covered = std::max(covered, std::min(length, nice));
     longestMatch = length;
     longestDistance = distance;

@@ -44,11 +44,25 @@ class RangeLzParser {
   void Relax(uint32_t from, uint32_t to, uint32_t price, RlzOp op, uint32_t length, uint32_t distance);
   bool Reachable(size_t pos, uint32_t distance) const { return distance != 0 && distance <= pos && distance <= maxDistance_; }
 
+  // Prices of the live models, refreshed at every block.
+  struct PriceTables {
+    static constexpr uint32_t kLengths = 274;  // up to the largest nice length
+    uint32_t length[2][4][kLengths];           // [repeat][kind][length]
+    uint32_t slot[4][50];                      // [length group][slot]
+    uint32_t lowBits[16];
+  };
+  void FillPrices();
+  // Length and distance part of a plain match of `length` (at most the nice length) at `distance`.
+  uint32_t TailPrice(unsigned kind, uint32_t length, unsigned slot, uint32_t distanceExtra) const {
+    return prices_.length[0][kind][length] + prices_.slot[(length < 5 ? length : 5) - 2][slot] + distanceExtra;
+  }
+
   const MatchFinder& finder_;
   RangeLzCoder& coder_;
   RlzParseParams params_;
   uint32_t maxDistance_;
   std::vector<Node> nodes_;
+  PriceTables prices_;
   uint32_t touched_ = 0;  // highest node index relaxed in this block
 };
 
