@@ -245,17 +245,24 @@ TEST(RangeLzDecoderTest, RefusesStepsOutsideTheDecodedData) {
   }
 }
 
-TEST(RangeLzDecoderTest, DistanceEqualToTheWindowIsValid) {
-  Bytes want(kWindow, 0);
-  for (size_t i = 0; i < want.size(); ++i) want[i] = uint8_t(i * 7 + i / 251);
-  std::vector<Step> steps = Literals(want.size());
-  for (uint32_t i = 0; i < 10; ++i) want.push_back(want[want.size() - kWindow]);
-  steps.push_back({RlzOp::kMatch, 10, kWindow});
-  StreamBuilder builder;
-  DecoderRun run;
-  const Decoded d = run.Entry(builder.Build(want, steps), want.size());
-  EXPECT_EQ(d.error, ERR_NONE);
-  EXPECT_EQ(d.output, want);
+// A distance equal to the window reaches the oldest byte still held; one more reaches past it.
+TEST(RangeLzDecoderTest, DistancesUpToTheWindowSize) {
+  for (uint32_t extra : {0u, 1u}) {
+    Bytes want(kWindow + 1, 0);
+    for (size_t i = 0; i < want.size(); ++i) want[i] = uint8_t(i * 7 + i / 251);
+    std::vector<Step> steps = Literals(want.size());
+    for (uint32_t i = 0; i < 10; ++i) want.push_back(want[want.size() - kWindow - extra]);
+    steps.push_back({RlzOp::kMatch, 10, kWindow + extra});
+    StreamBuilder builder;
+    DecoderRun run;
+    const Decoded d = run.Entry(builder.Build(want, steps), want.size());
+    if (extra == 0) {
+      EXPECT_EQ(d.error, ERR_NONE);
+      EXPECT_EQ(d.output, want);
+    } else {
+      EXPECT_EQ(d.error, ERR_BAD_DATA);
+    }
+  }
 }
 
 // Every prefix fails; a damaged byte anywhere, or noise, ends the entry without hanging or reading

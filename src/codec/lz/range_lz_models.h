@@ -154,12 +154,14 @@ class RangeCursor {
     uint32_t pos = 0;
     if (cum * r <= v) {
       // Largest pos whose cumulative start tree[0] + prefix(pos) the count position reaches.
+      // Without branches on the data: the choices are what a branch predictor cannot guess.
       for (uint32_t step = SearchTop(N); step != 0; step >>= 1) {
         const uint32_t next = pos + step;
-        if (next < N && (cum + m.tree[next]) * r <= v) {
-          pos = next;
-          cum += m.tree[next];
-        }
+        if (next >= N) continue;
+        const uint32_t t = m.tree[next];
+        const uint32_t take = 0u - uint32_t((cum + t) * r <= v);
+        pos += step & take;
+        cum += t & take;
       }
       symbol = pos + 1;
     } else {
