@@ -93,6 +93,7 @@ TEST(KvrRoundTripTest, AddTestExtractRestoresTheTree) {
       {"three volumes", {"--volume-size", "2k"}, {"out.kvr", "out.001", "out.002"}},
       {"method 1, solid", {"-m", "1", "--solid", "--dict", "32k"}, {"out.kvr"}},
       {"method 4 with filters", {"-m", "4", "--filter", "x86+delta:0,2"}, {"out.kvr"}},
+      {"method 7, solid, large dictionary", {"-m", "7", "--solid", "--dict", "64m", "--level", "3"}, {"out.kvr"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -351,6 +352,8 @@ TEST(KvrCommandLineTest, FailuresExitWithTheirStatus) {
       {"not an archive", {"l", "plain.txt"}, 3, "not a KVR archive"},
       {"unknown method", {"a", "new.kvr", "src", "-m", "5"}, 2, "methods 0 to 4"},
       {"odd dictionary", {"a", "new.kvr", "src", "-m", "2", "--dict", "3m"}, 2, "power of two"},
+      {"dictionary beyond methods 1-4", {"a", "new.kvr", "src", "-m", "4", "--dict", "16m"}, 2, "32k to 8m"},
+      {"level out of range", {"a", "new.kvr", "src", "-m", "7", "--level", "10"}, 2, "--level"},
       {"bad filter", {"a", "new.kvr", "src", "-m", "2", "--filter", "delta:9,9"}, 2, "filter"},
       {"archive exists", {"a", "out.kvr", "src"}, 2, "use -f"},
       {"volume size zero", {"a", "new.kvr", "src", "--volume-size", "0"}, 2, "--volume-size"},
