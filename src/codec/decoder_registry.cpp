@@ -2,6 +2,7 @@
 #include "codec/decoder.h"
 
 #include "codec/lz/huffman_lz_decoder.h"
+#include "codec/lz/range_lz_decoder.h"
 #include "codec/multimedia/method5_decoder.h"
 #include "codec/ppm/method6_decoder.h"
 #include "format/methods.h"
@@ -28,6 +29,7 @@ std::unique_ptr<EntryDecoder> CreateEntryDecoder(MethodFamily family, DecoderHos
     case MethodFamily::HuffmanLz: return std::make_unique<HuffmanLzDecoder>(host);
     case MethodFamily::Multimedia: return std::make_unique<Method5Decoder>(host);
     case MethodFamily::Ppm: return std::make_unique<Method6Decoder>(host);
+    case MethodFamily::RangeLz: return std::make_unique<RangeLzDecoder>(host);
     default: return nullptr;  // not available in this build yet
   }
 }

@@ -97,6 +97,7 @@ TEST(KvrRoundTripTest, AddTestExtractRestoresTheTree) {
       {"method 4 with filters", {"-m", "4", "--filter", "x86+delta:0,2"}, {"out.kvr"}},
       {"method 6, solid", {"-m", "6", "--solid", "--order", "4", "--mem", "2m"}, {"out.kvr"}},
       {"method 6, highest order", {"-m", "6", "--order", "64", "--mem", "1m"}, {"out.kvr"}},
+      {"method 7, solid, large dictionary", {"-m", "7", "--solid", "--dict", "64m", "--level", "3"}, {"out.kvr"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -388,8 +389,10 @@ TEST(KvrCommandLineTest, FailuresExitWithTheirStatus) {
       {"missing archive", {"x", "nope.kvr"}, 5, "cannot open archive 'nope.kvr'"},
       {"archive is a folder", {"t", "src"}, 5, "is a folder"},
       {"not an archive", {"l", "plain.txt"}, 3, "not a KVR archive"},
-      {"unknown method", {"a", "new.kvr", "src", "-m", "7"}, 2, "methods 0 to 6"},
+      {"unknown method", {"a", "new.kvr", "src", "-m", "8"}, 2, "methods 0 to 7"},
       {"odd dictionary", {"a", "new.kvr", "src", "-m", "2", "--dict", "3m"}, 2, "power of two"},
+      {"dictionary beyond methods 1-4", {"a", "new.kvr", "src", "-m", "4", "--dict", "16m"}, 2, "32k to 8m"},
+      {"level out of range", {"a", "new.kvr", "src", "-m", "7", "--level", "10"}, 2, "--level"},
       {"bad filter", {"a", "new.kvr", "src", "-m", "2", "--filter", "delta:9,9"}, 2, "filter"},
       {"order too high", {"a", "new.kvr", "src", "-m", "6", "--order", "65"}, 2, "order 65"},
       {"model memory not in MiB", {"a", "new.kvr", "src", "-m", "6", "--mem", "1500k"}, 2, "model memory"},

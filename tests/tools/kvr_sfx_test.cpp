@@ -231,7 +231,7 @@ TEST(KvrSfxTest, RefusalsSayWhyAndLeaveNoOutput) {
       {"unknown setting", {"sfx", "out.run", "src", "--settings", "bad-settings.txt"}, 2,
        "bad-settings.txt: line 2: unknown setting 'colour'"},
       {"number that is none", {"sfx", "out.run", "src", "--mode", "two"}, 2, "--mode: expected a number"},
-      {"unavailable method", {"sfx", "out.run", "src", "-m", "7"}, 2, "method 7 is not available"},
+      {"unavailable method", {"sfx", "out.run", "src", "-m", "8"}, 2, "method 8 is not available"},
       {"no source", {"sfx", "out.run"}, 2, "name either the files and folders"},
       {"files and an archive", {"sfx", "out.run", "src", "--archive", "ref.kvr"}, 2, "excludes"},
       {"not an archive", {"sfx", "out.run", "--archive", "notes.txt"}, 3, "not a KVR archive"},

@@ -59,17 +59,20 @@ std::string SfxFooter() {
          "or the stub does not fit the self-extractor.";
 }
 
-// -m, --dict and --filter, shared by `a` and `sfx`.
+// -m, --dict, --level and --filter, shared by `a` and `sfx`.
 std::vector<CLI::Option*> AddPackingOptions(CLI::App& command, PackingRequest& request) {
   return {
       command.add_option("-m,--method", request.method,
                          "Compression method: 0 stored, 1 (fastest) to 4 (strongest) LZ, 5 PCM audio (WAV files; "
-                         "other files stored), 6 PPM (text); default 0"),
-      command.add_option("--dict", request.dictionary, "Dictionary of methods 1-4: 32k ... 8m; default 4m")
+                         "other files stored), 6 PPM (text), 7 range-coded LZ; default 0"),
+      command.add_option("--dict", request.dictionary,
+                         "Dictionary: 32k ... 8m for methods 1-4, 32k ... 1g for method 7; default 4m")
           ->type_name("SIZE"),
+      command.add_option("--level", request.level, "Effort of method 7: 1 (fastest) to 9 (strongest); default 7")
+          ->check(CLI::Range(1, 9)),
       command.add_option("--filter", request.filter,
-                         "Filters of methods 1-4: none, auto (by file type, and method 5 for PCM WAV files; "
-                         "default), x86, "
+                         "Filters of methods 1-4 and 7: none, auto (by file type, and method 5 for PCM WAV files "
+                         "under methods 1-4; default), x86, "
                          "delta:TYPE,CHANNELS[,OFFSET], image:WIDTH[,OFFSET], joined with +")
           ->type_name("FILTER"),
       command.add_option("--order", request.order, "Model order of method 6: 2 ... 64; default 16"),

@@ -7,11 +7,13 @@
 
 namespace kvr::tool {
 
-// How entries are packed: the method (0 stored, 1-4 LZ from fastest to strongest, 5 PCM audio), the
-// dictionary ("32k" ... "8m") and the data filters of methods 1-4 ("none", "auto", "x86", ...).
+// How entries are packed: the method (0 stored, 1-4 LZ from fastest to strongest, 5 PCM audio, 6 PPM,
+// 7 range-coded LZ), the dictionary ("32k" ... "8m", up to "1g" for method 7), method 7's effort level,
+// method 6's order and memory, and the data filters ("none", "auto", "x86", "delta:...", ...).
 struct PackingRequest {
   int method = 0;
   std::string dictionary = "4m";
+  int level = 7;
   std::string filter = "auto";
   int order = 16;             // method 6: model order 2..64
   std::string memory = "64m";  // method 6: model memory, 1m ... 1023m

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kAudioMethod = Method5Encoder::kMethod;
 constexpr uint64_t kMebibyte = uint64_t(1) << 20;
+constexpr uint8_t kLargestRangeLzDictionaryCode = kMaxDictionaryCode;  // 1 GiB: the largest the format can name
 
 ErrorCode AddItem(ArchiveWriter& writer, const SourceItem& item, const EntryWriteOptions& options) {
   if (!item.isFolder) return writer.AddFile(item.path, item.name, options);
@@ -27,11 +28,13 @@ ErrorCode AddItem(ArchiveWriter& writer, const SourceItem& item, const EntryWrit
 
 }  // namespace
 
-uint8_t ParseDictionary(const std::string& text) {
+uint8_t ParseDictionary(const std::string& text, int method) {
+  const bool range = method == method::kRangeLz;
+  const uint8_t largest = range ? kLargestRangeLzDictionaryCode : kLargestLzDictionaryCode;
   const std::optional<uint64_t> bytes = ParseVolumeSize(text);
-  for (uint8_t code = 0; bytes && code <= kLargestLzDictionaryCode; ++code)
+  for (uint8_t code = 0; bytes && code <= largest; ++code)
     if (*bytes == DictionaryBytes(code)) return code;
-  throw UsageError("dictionary \"" + text + "\" is not a power of two from 32k to 8m");
+  throw UsageError("dictionary \"" + text + "\" is not a power of two from 32k to " + (range ? "1g" : "8m"));
 }
 
 uint32_t ParseModelMemory(const std::string& text) {
@@ -43,8 +46,8 @@ uint32_t ParseModelMemory(const std::string& text) {
 }
 
 PackingSetup::PackingSetup(const PackingRequest& request) {
-  if (request.method < 0 || request.method > method::kPpm)
-    throw UsageError("method " + std::to_string(request.method) + " is not available; methods 0 to 6 are");
+  if (request.method < 0 || request.method > method::kRangeLz)
+    throw UsageError("method " + std::to_string(request.method) + " is not available; methods 0 to 7 are");
   audioOptions_.method = kAudioMethod;
   audioEncoder_ = std::make_unique<Method5Encoder>();
   if (request.method == kAudioMethod) {
@@ -59,13 +62,17 @@ PackingSetup::PackingSetup(const PackingRequest& request) {
     ppmEncoder_ = std::make_unique<Method6Encoder>(PpmEncoderOptions{request.order, ParseModelMemory(request.memory)});
     return;
   }
-  entryOptions_.dictionaryCode = ParseDictionary(request.dictionary);
+  entryOptions_.dictionaryCode = ParseDictionary(request.dictionary, request.method);
   std::string error;
   const std::optional<LzFilterChoice> filter = ParseLzFilterChoice(request.filter, &error);
   if (!filter) throw UsageError("filter \"" + request.filter + "\": " + error);
   const bool none = !filter->automatic && !filter->x86 && !filter->delta && !filter->image;
   entryOptions_.filterHeader = none ? 0 : 1;
   audioForWave_ = filter->automatic;
+  if (request.method == method::kRangeLz) {
+    rangeEncoder_ = std::make_unique<RangeLzEncoder>(RangeLzOptions{unsigned(request.level), *filter});
+    return;
+  }
   encoder_ = CreateHuffmanLzEncoder(HuffmanLzOptions{0, *filter});
 }
 
@@ -73,6 +80,7 @@ void PackingSetup::Attach(ArchiveWriter& writer) {
   if (encoder_) RegisterHuffmanLzEncoder(writer, *encoder_);
   writer.RegisterEncoder(kAudioMethod, audioEncoder_.get());
   if (ppmEncoder_) RegisterMethod6Encoder(writer, *ppmEncoder_);
+  if (rangeEncoder_) writer.RegisterEncoder(RangeLzEncoder::kMethod, rangeEncoder_.get());
 }
 
 const EntryWriteOptions& PackingSetup::OptionsFor(const SourceItem& item) const {

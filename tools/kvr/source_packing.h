@@ -10,6 +10,7 @@
 #include "archiver/lz/huffman_lz_encoder.h"
 #include "archiver/multimedia/method5_encoder.h"
 #include "archiver/ppm/method6_encoder.h"
+#include "archiver/lz/range_lz_encoder.h"
 #include "kvr/requests.h"
 #include "kvr/source_list.h"
 
@@ -18,7 +19,7 @@ namespace kvr::tool {
 // The packing request checked and turned into what the writer needs: entry options and the encoders
 // (one per archive, so solid archives continue from entry to entry). PCM WAVE files get method 5
 // when it is asked for (other files are then stored) and under methods 1-4 with automatic filters;
-// method 6 packs every file with the PPM model.
+// method 6 packs every file with the PPM model, method 7 with the range-coded LZ encoder.
 class PackingSetup {
  public:
   // Throws UsageError for a method, dictionary or filter that cannot be written.
@@ -35,10 +36,12 @@ class PackingSetup {
   std::unique_ptr<HuffmanLzEncoder> encoder_;
   std::unique_ptr<Method5Encoder> audioEncoder_;
   std::unique_ptr<Method6Encoder> ppmEncoder_;
+  std::unique_ptr<RangeLzEncoder> rangeEncoder_;
 };
 
-// "32k", "4m", "8m" (a power of two from 32 KiB to 8 MiB) as a dictionary code; throws UsageError.
-uint8_t ParseDictionary(const std::string& text);
+// "32k", "4m", "8m" (a power of two from 32 KiB to the method's largest: 8 MiB for methods 1-4, 1 GiB
+// for method 7) as a dictionary code; throws UsageError.
+uint8_t ParseDictionary(const std::string& text, int method = 4);
 // "64m" (whole MiB from 1m to 1023m) as method 6's model memory in MiB; throws UsageError.
 uint32_t ParseModelMemory(const std::string& text);
 

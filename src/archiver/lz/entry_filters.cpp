@@ -108,4 +108,13 @@ void WriteFilterHeader(BitWriter& out, const EntryFilters& filters) {
   }
 }
 
+uint16_t FilterEntry(const LzFilterChoice& configured, std::span<const uint8_t> data, uint64_t firstBlock,
+                     uint64_t windowSize, BitWriter& out, std::vector<uint8_t>& filtered) {
+  const LzFilterChoice choice = configured.automatic ? ChooseLzFilter(data) : configured;
+  filtered.assign(data.begin(), data.end());
+  const EntryFilters filters = ApplyEntryFilters(choice, filtered, firstBlock, windowSize);
+  WriteFilterHeader(out, filters);
+  return filters.word;
+}
+
 }  // namespace kvr::lzenc

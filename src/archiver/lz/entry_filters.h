@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "archiver/lz/bit_writer.h"
 #include "archiver/lz/filter_choice.h"
@@ -40,5 +41,11 @@ EntryFilters ApplyEntryFilters(const LzFilterChoice& choice, std::span<uint8_t> 
 
 // Filter word (low byte first), then the delta and image records.
 void WriteFilterHeader(BitWriter& out, const EntryFilters& filters);
+
+// The whole filter step of an entry with a filter header: the configured choice (or, when automatic,
+// the one that suits the data) applied to a copy of `data` in `filtered`, and the header written to
+// `out`. Returns the filter word sent.
+uint16_t FilterEntry(const LzFilterChoice& configured, std::span<const uint8_t> data, uint64_t firstBlock,
+                     uint64_t windowSize, BitWriter& out, std::vector<uint8_t>& filtered);
 
 }  // namespace kvr::lzenc

@@ -102,13 +102,8 @@ ErrorCode HuffmanLzEncoder::Encode(const EncodeRequest& request, std::span<const
     std::span<const uint8_t> source = data;
     state.stats = {};
     if (request.filterHeader != 0) {
-      const LzFilterChoice& configured = state.options.filter;
-      const LzFilterChoice choice = configured.automatic ? ChooseLzFilter(data) : configured;
-      filtered.assign(data.begin(), data.end());
-      const EntryFilters filters =
-          ApplyEntryFilters(choice, filtered, windowSize - state.windowPos, windowSize);
-      WriteFilterHeader(out, filters);
-      state.stats.filterWord = filters.word;
+      state.stats.filterWord =
+          FilterEntry(state.options.filter, data, windowSize - state.windowPos, windowSize, out, filtered);
       source = filtered;
     }
     state.EncodeEntry(out, source, level, slots);

@@ -15,12 +15,13 @@ uint32_t Rebased(uint32_t position, size_t shift) {
 
 }  // namespace
 
-void MatchFinder::Reset(uint32_t maxDistance) {
+void MatchFinder::Reset(uint32_t maxDistance, unsigned hashBits) {
   maxDistance_ = maxDistance;
+  hashBits_ = hashBits;
   data_.clear();
   prev_.clear();
   pairDistance_.clear();
-  head_.assign(size_t(1) << kHashBits, kNone);
+  head_.assign(size_t(1) << hashBits_, kNone);
   pairHead_.assign(size_t(1) << 16, kNone);
   chained_ = 0;
   paired_ = 0;

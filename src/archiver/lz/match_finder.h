@@ -21,8 +21,11 @@ class MatchFinder {
  public:
   static constexpr uint32_t kNone = 0xFFFFFFFF;
 
-  // Forgets everything; `maxDistance` is the farthest a match may reach back.
-  void Reset(uint32_t maxDistance);
+  static constexpr unsigned kDefaultHashBits = 17;
+
+  // Forgets everything; `maxDistance` is the farthest a match may reach back. Large windows over large
+  // data want more hash bits, so that the chains hold fewer strangers.
+  void Reset(uint32_t maxDistance, unsigned hashBits = kDefaultHashBits);
   // Drops history beyond maxDistance, appends `bytes` and chains every position whose three bytes are
   // now known. Returns the buffer offset of the first appended byte.
   size_t Append(std::span<const uint8_t> bytes);
@@ -79,12 +82,12 @@ class MatchFinder {
 
  private:
   void Slide();
-  static uint32_t Hash(const uint8_t* p) {
+  uint32_t Hash(const uint8_t* p) const {
     const uint32_t v = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    return (v * 2654435761u) >> (32 - kHashBits);
+    return (v * 2654435761u) >> (32 - hashBits_);
   }
 
-  static constexpr unsigned kHashBits = 17;
+  unsigned hashBits_ = kDefaultHashBits;
 
   uint32_t maxDistance_ = 0;
   std::vector<uint8_t> data_;
