@@ -25,7 +25,7 @@ struct FrequencyTable {
     for (uint32_t i = 0; i < N; ++i) freq[i] = uint16_t(inc);
     Rebuild();
   }
-  // Tree and total from freq; the sums are the same integers the spec's add-by-add build gives.
+  // Tree and total from freq; the sums are the same integers that adding the frequencies one by one gives.
   void Rebuild() {
     uint32_t sum = 0;
     for (uint32_t i = 0; i < N; ++i) {
