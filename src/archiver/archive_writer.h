@@ -88,9 +88,10 @@ struct RecoveryRecord {
 
 struct FinishOptions {
   std::optional<RecoveryRecord> recovery{};
-  // An 'S' block at the end. Left out when the archive is signed: readers stop at an end block and
-  // would never reach the signature behind it.
-  bool endBlock = false;
+  // An 'S' block at the end, so that a reader can tell a complete archive from one cut after a whole
+  // entry. Left out when the archive is signed: readers stop at an end block and would never reach the
+  // signature behind it.
+  bool endBlock = true;
 };
 
 class ArchiveWriter {

@@ -42,6 +42,9 @@ class ArchiveEngine final : public EngineBase {
   const std::string& ArchiveComment() const { return cursor_.ArchiveComment(); }
   // The path of the archive or the volume currently in use.
   const std::string& CurrentPath() const { return cursor_.Path(); }
+  // After a full walk: whether the archive ended with an end block or a signature block. Without
+  // either, an archive cut off right after a whole entry reads like a complete one.
+  bool SawArchiveEnd() const { return cursor_.Marks().endBlockPosition >= 0 || cursor_.Marks().signatureFound; }
 
  private:
   void ClearArchiveState();

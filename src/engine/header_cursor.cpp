@@ -18,6 +18,10 @@ bool AddChecked(uint64_t& sum, uint64_t value) {
   return true;
 }
 
+// A read that came back short met the end of the file inside a block: the archive is cut off, which
+// is damaged data; only a failing read is an access error.
+ErrorCode ShortReadError(int64_t got) { return got < 0 ? ERR_FILE_ACCESS : ERR_BAD_DATA; }
+
 }  // namespace
 
 uint64_t HeaderCursor::OnDiskSize(size_t declared, uint16_t encLength) const {
@@ -28,11 +32,12 @@ bool HeaderCursor::ReadPlainBlock() {
   uint8_t* buffer = buffer_.data();
   const int64_t n = ReadBytes(buffer, kBlockHeaderSize, file_);
   if (n == 0) return false;  // end of the archive at a block boundary
-  if (n != int64_t(kBlockHeaderSize)) return errors_.Fail(ERR_FILE_ACCESS);
+  if (n != int64_t(kBlockHeaderSize)) return errors_.Fail(ShortReadError(n));
   const size_t size = DeclaredSize(buffer);
   if (size < kBlockHeaderSize) return errors_.Fail(ERR_BAD_DATA);
   const size_t rest = size - kBlockHeaderSize;
-  if (ReadBytes(buffer + kBlockHeaderSize, rest, file_) != int64_t(rest)) return errors_.Fail(ERR_FILE_ACCESS);
+  const int64_t got = ReadBytes(buffer + kBlockHeaderSize, rest, file_);
+  if (got != int64_t(rest)) return errors_.Fail(ShortReadError(got));
   if (!HeaderCrcMatches(buffer, size)) return errors_.Fail(ERR_BAD_DATA);
   return true;
 }
@@ -47,9 +52,10 @@ bool HeaderCursor::ReadEncryptedBlock(uint16_t& encLength, bool retry) {
     uint8_t lengthBytes[kEncryptedLengthSize];
     const int64_t n = ReadBytes(lengthBytes, kEncryptedLengthSize, file_);
     if (n == 0) return false;
-    if (n != int64_t(kEncryptedLengthSize)) return errors_.Fail(ERR_FILE_ACCESS);
+    if (n != int64_t(kEncryptedLengthSize)) return errors_.Fail(ShortReadError(n));
     encLength = LoadLe16(lengthBytes);
-    if (ReadBytes(buffer, encLength, file_) != int64_t(encLength)) return errors_.Fail(ERR_FILE_ACCESS);
+    const int64_t got = ReadBytes(buffer, encLength, file_);
+    if (got != int64_t(encLength)) return errors_.Fail(ShortReadError(got));
     if (!decryptor_.DecryptHeaderBlock(buffer, encLength, retry)) return false;
     const size_t size = encLength >= kBlockHeaderSize ? DeclaredSize(buffer) : 0;
     if (size >= kBlockHeaderSize && size <= encLength && HeaderCrcMatches(buffer, size)) return true;
@@ -171,6 +177,8 @@ bool HeaderCursor::ReadHeaderAt(int64_t& position, FileEntry& entry, bool allowC
   }
   const uint64_t headerSize = onDisk + chained;
   if (!AddChecked(skip, chained) || headerSize > UINT32_MAX || skip > uint64_t(INT64_MAX - position)) return errors_.Fail(ERR_BAD_DATA);
+  // Packed data that would reach past the end of its volume is a damaged header, not a short read.
+  if (type == block::kFile && position + int64_t(skip) > fileSize_) return errors_.Fail(ERR_BAD_DATA);
   entry.headerSize = uint32_t(headerSize);
   position += int64_t(skip);
   return true;

@@ -109,6 +109,7 @@ class HeaderCursor {
   ErrorSink errors_;
   Decryptor& decryptor_;
   FileHandle file_ = kInvalidFile;
+  int64_t fileSize_ = -1;  // of the open volume; packed data never reaches past it
   std::string firstPath_;
   std::string path_;
   uint32_t volumeNumber_ = 0;

@@ -43,7 +43,8 @@ bool HeaderCursor::Start(const std::string& path) {
 bool HeaderCursor::OpenPath() {
   Close();
   file_ = kvr::OpenFile(path_.c_str(), "rb");
-  return file_ != kInvalidFile;
+  fileSize_ = file_ != kInvalidFile ? FileSize(file_) : -1;
+  return file_ != kInvalidFile && fileSize_ >= 0;
 }
 
 void HeaderCursor::Close() {

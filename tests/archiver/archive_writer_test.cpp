@@ -200,7 +200,12 @@ TEST_F(ArchiveWriterTest, SplitsIntoVolumes) {
       const Bytes file = test::ReadAll(path);
       EXPECT_LE(file.size(), row.volumeSize);
       const auto blocks = test::Walk(file);
-      ASSERT_EQ(blocks.size(), row.want[v].parts.size() + 1) << "volume " << v;
+      // The end block that a finished archive carries by default closes the last volume only.
+      const size_t endBlocks = v + 1 == row.want.size() ? 1 : 0;
+      ASSERT_EQ(blocks.size(), row.want[v].parts.size() + 1 + endBlocks) << "volume " << v;
+      if (endBlocks != 0) {
+        EXPECT_EQ(blocks.back().Type(), 'S');
+      }
       EXPECT_EQ(blocks[0].Flags(), row.want[v].mainFlags) << "volume " << v;
       for (size_t p = 0; p < row.want[v].parts.size(); ++p) {
         const Part& want = row.want[v].parts[p];

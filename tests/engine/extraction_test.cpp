@@ -141,7 +141,7 @@ TEST_F(EngineTest, DamagedArchivesFailWithTheirCode) {
          r.File({.name = "a", .data = "2"});
          r.bytes.resize(r.bytes.size() - 3);
        },
-       ERR_FILE_ACCESS},
+       ERR_BAD_DATA},
       {"oversized comment",
        [](RawArchive& r) {
          r.Main();
@@ -200,6 +200,31 @@ TEST_F(EngineTest, DamagedArchivesFailWithTheirCode) {
     EXPECT_EQ(Extract(Archive(raw)), c.want);
     EXPECT_FALSE(fs::exists(Out("a"))) << "a broken file was left behind";
     fs::remove_all(dir / "out");
+  }
+}
+
+// Packed data that would run past the end of the file: the entries behind it cannot be found, so the
+// archive is damaged for listing, testing and extraction alike (not a short, "ok" last entry).
+TEST_F(EngineTest, PackedSizeBeyondTheEndOfTheFileIsDamage) {
+  struct Case {
+    const char* what;
+    test::RawFile file;
+  } cases[] = {
+      {"stored entry claiming 0x7fffffffffff bytes while holding 600",
+       {.name = "a", .data = std::string(600, 's'), .flags = 0x0080, .packedSize = 0x7fffffffffffull}},
+      {"LZ entry one byte longer than the file", {.name = "a", .data = std::string(40, 'l'), .method = 1, .packedSize = 41}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawArchive raw;
+    raw.Main();
+    raw.FileWithData(c.file);
+    const std::string archive = Archive(raw);
+    std::vector<FileEntry> entries;
+    EXPECT_EQ(List(archive, entries), ERR_BAD_DATA);
+    EXPECT_EQ(Test(archive), ERR_BAD_DATA);
+    EXPECT_EQ(Extract(archive), ERR_BAD_DATA);
+    EXPECT_FALSE(fs::exists(Out("a")));
   }
 }
 

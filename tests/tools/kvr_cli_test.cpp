@@ -114,12 +114,31 @@ TEST(KvrRoundTripTest, AddTestExtractRestoresTheTree) {
     const KvrRun tested = RunKvr({"t", "out.kvr"}, dir.Path());
     EXPECT_EQ(tested.exitCode, 0) << tested.err;
     EXPECT_NE(tested.out.find("4 file(s) tested: 4 ok, 0 failed"), std::string::npos) << tested.out;
+    EXPECT_EQ(tested.err.find("no end block"), std::string::npos) << tested.err;
 
     const KvrRun extracted = RunKvr({"x", "out.kvr", "-o", "dest"}, dir.Path());
     ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
     EXPECT_EQ(extracted.err, "");
     ExpectSameTree(dir / "src", dir / "dest/src");
   }
+}
+
+// kvr closes every archive with an end block, so a copy cut right after a whole entry no longer
+// passes for a complete archive; one whose packed data runs past the end is damaged (exit 4).
+TEST(KvrTestTest, CutArchivesAreNoticed) {
+  TempDir dir;
+  MakeTree(dir);
+  ASSERT_EQ(RunKvr({"a", "out.kvr", "src"}, dir.Path()).exitCode, 0);
+  const std::string whole = ReadWholeFile(dir / "out.kvr");
+  const size_t endBlockSize = 7;
+  WriteWholeFile(dir / "boundary.kvr", whole.substr(0, whole.size() - endBlockSize));
+  const KvrRun boundary = RunKvr({"t", "boundary.kvr"}, dir.Path());
+  EXPECT_EQ(boundary.exitCode, 0) << "the format allows archives without an end block";
+  EXPECT_NE(boundary.err.find("no end block"), std::string::npos) << boundary.err;
+
+  WriteWholeFile(dir / "inside.kvr", whole.substr(0, whole.size() - endBlockSize - 1));
+  const KvrRun inside = RunKvr({"t", "inside.kvr"}, dir.Path());
+  EXPECT_EQ(inside.exitCode, 4) << inside.err;
 }
 
 TEST(KvrListTest, JsonDescribesEveryEntry) {

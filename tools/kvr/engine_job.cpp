@@ -121,6 +121,8 @@ int RunEngineJob(EngineRequest& request) {
   ErrorCode code = engine->GetErrorCode();
   if (code == ERR_NONE) code = callbacks.FirstFailure();
   PrintSummary(request, callbacks);
+  if (!request.extract && code == ERR_NONE && !engine->SawArchiveEnd())
+    std::cerr << "kvr: note: the archive has no end block, so a cut after its last whole entry would not show\n";
   return ReportArchiveResult(request.archive, code);
 }
 
