@@ -131,8 +131,10 @@ bool IsSameFile(const char* a, const char* b) {
 }
 
 std::string TempFolder() {
+  // A relative $TMPDIR would depend on the current folder; like the XDG variables it counts only
+  // when absolute.
   const char* dir = std::getenv("TMPDIR");
-  std::string folder = (dir != nullptr && dir[0] != '\0') ? dir : "/tmp";
+  std::string folder = (dir != nullptr && dir[0] == '/') ? dir : "/tmp";
   AddSeparator(folder);
   return folder;
 }

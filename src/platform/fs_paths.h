@@ -37,7 +37,7 @@ FileHandle CreateUniqueFile(std::string_view base, std::string_view extension, s
 // True when both paths name the same existing file (same device and inode).
 bool IsSameFile(const char* a, const char* b);
 
-// Folder for temporary files: $TMPDIR when set and non-empty, else /tmp; ends with a separator.
+// Folder for temporary files: $TMPDIR when it is an absolute path, else /tmp; ends with a separator.
 std::string TempFolder();
 // The current working directory (empty on failure), and changing it.
 std::string CurrentFolder();

@@ -9,6 +9,7 @@
 
 #include "platform/file_time.h"
 #include "platform_fixture.h"
+#include "support/scoped_env.h"
 
 namespace kvr {
 namespace {
@@ -208,6 +209,18 @@ TEST(WellKnownFolders, OwnExecutablePath) {
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(path[0], '/');
   EXPECT_TRUE(IsSameFile(path.c_str(), "/proc/self/exe"));
+}
+
+TEST(TempFolder, OnlyAnAbsoluteTmpdirCounts) {
+  const struct {
+    std::optional<std::string> tmpdir;
+    const char* want;
+  } rows[] = {{"/var/tmp", "/var/tmp/"}, {"/var/tmp/", "/var/tmp/"}, {"scratch", "/tmp/"},
+              {"./scratch", "/tmp/"},    {"", "/tmp/"},            {std::nullopt, "/tmp/"}};
+  for (const auto& row : rows) {
+    test::ScopedEnv tmpdir("TMPDIR", row.tmpdir);
+    EXPECT_EQ(TempFolder(), row.want) << row.tmpdir.value_or("(unset)");
+  }
 }
 
 }  // namespace
