@@ -24,23 +24,13 @@ constexpr std::string_view kAboutKey = "4";
 constexpr std::string_view kHelpKey = "5";
 constexpr std::string_view kCancelKey = "0";
 
-// The first letter of the label as the key to type; digits when labels share a letter.
-std::vector<std::string> ChoiceKeys(const std::string* labels, size_t count) {
-  std::vector<std::string> keys;
-  for (size_t i = 0; i < count; ++i) {
-    const std::string label = WithoutMnemonic(labels[i]);
-    const char key = label.empty() ? 0 : char(std::tolower(static_cast<unsigned char>(label[0])));
-    bool usable = std::isalpha(static_cast<unsigned char>(key)) != 0;
-    for (const std::string& taken : keys) usable = usable && taken[0] != key;
-    if (!usable) {
-      keys.clear();
-      for (size_t k = 0; k < count; ++k) keys.push_back(std::to_string(k + 1));
-      return keys;
-    }
-    keys.push_back(std::string(1, key));
-  }
-  return keys;
-}
+// The keys that answer the prompts. They are fixed, whatever the language file calls the buttons, so
+// a translation can never make a key give another answer than the one the user was shown.
+constexpr char kYesKey = 'y';
+constexpr char kNoKey = 'n';
+constexpr char kAlwaysKey = 'a';
+constexpr char kOkKey = 'o';
+constexpr char kCancelChoiceKey = 'c';
 
 std::string Lower(std::string text) {
   for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -77,12 +67,16 @@ void TtyUi::ShowProgress(const ProgressBar& bar) {
   lastProgress_ = line;
 }
 
-int TtyUi::Choose(StringId formatString, const std::string* labels, const int* answers, size_t count) {
-  const std::vector<std::string> keys = ChoiceKeys(labels, count);
+int TtyUi::Choose(StringId formatString, const Choice* choices, size_t count) {
   std::vector<FormatArg> args;
   std::vector<std::string> shown;
   shown.reserve(count);
-  for (size_t i = 0; i < count; ++i) shown.push_back(WithoutMnemonic(labels[i]));
+  std::vector<std::string> keys;  // the texts the arguments point into live as long as they do
+  keys.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    shown.push_back(WithoutMnemonic(choices[i].label));
+    keys.push_back(std::string(1, choices[i].key));
+  }
   for (size_t i = 0; i < count; ++i) {
     args.emplace_back(keys[i]);
     args.emplace_back(shown[i]);
@@ -95,11 +89,11 @@ int TtyUi::Choose(StringId formatString, const std::string* labels, const int* a
     if (read == LineRead::TooLong) continue;  // no choice is that long: ask again
     if (read != LineRead::Line) {
       Write("\n");
-      return answers[count - 1];
+      return choices[count - 1].answer;
     }
     line = Lower(line);
     for (size_t i = 0; i < count; ++i) {
-      if (line == keys[i] || (!line.empty() && line == Lower(shown[i]))) return answers[i];
+      if (line.size() == 1 && line[0] == choices[i].key) return choices[i].answer;
     }
   }
 }
@@ -110,14 +104,14 @@ MessageAnswer TtyUi::ShowMessageBox(std::string_view caption, std::string_view t
   shown.append(ConsoleText(text)).append("\n");
   Write(shown);
   if (style == MessageStyle::YesNoQuestion) {
-    const std::string labels[] = {S(StringId::kYesButton), S(StringId::kNoButton)};
-    const int answers[] = {int(MessageAnswer::Yes), int(MessageAnswer::No)};
-    return MessageAnswer(Choose(StringId::kTtyShortChoiceLine, labels, answers, 2));
+    const Choice choices[] = {{S(StringId::kYesButton), kYesKey, int(MessageAnswer::Yes)},
+                              {S(StringId::kNoButton), kNoKey, int(MessageAnswer::No)}};
+    return MessageAnswer(Choose(StringId::kTtyShortChoiceLine, choices, 2));
   }
   if (style == MessageStyle::OkCancelInformation) {
-    const std::string labels[] = {S(StringId::kOkButton), S(StringId::kCancelButton)};
-    const int answers[] = {int(MessageAnswer::Ok), int(MessageAnswer::Cancel)};
-    return MessageAnswer(Choose(StringId::kTtyShortChoiceLine, labels, answers, 2));
+    const Choice choices[] = {{S(StringId::kOkButton), kOkKey, int(MessageAnswer::Ok)},
+                              {S(StringId::kCancelButton), kCancelChoiceKey, int(MessageAnswer::Cancel)}};
+    return MessageAnswer(Choose(StringId::kTtyShortChoiceLine, choices, 2));
   }
   return MessageAnswer::Ok;
 }
@@ -146,9 +140,11 @@ bool TtyUi::AskDisk(const DiskPrompt& prompt, std::string& folder) {
 
 int TtyUi::AskReplace(const ReplacePrompt& prompt) {
   Write(ConsoleText(FormatText(S(StringId::kTtyOverwriteQuestion), {prompt.existingName})));
-  const std::string labels[] = {S(StringId::kYesButton), S(StringId::kNoButton), S(StringId::kTtyAlways), S(StringId::kCancelButton)};
-  const int answers[] = {kReplaceAnswerReplace, kReplaceAnswerNo, kReplaceAnswerAll, kReplaceAnswerCancel};
-  const int answer = Choose(StringId::kTtyChoiceLine, labels, answers, 4);
+  const Choice choices[] = {{S(StringId::kYesButton), kYesKey, kReplaceAnswerReplace},
+                            {S(StringId::kNoButton), kNoKey, kReplaceAnswerNo},
+                            {S(StringId::kTtyAlways), kAlwaysKey, kReplaceAnswerAll},
+                            {S(StringId::kCancelButton), kCancelChoiceKey, kReplaceAnswerCancel}};
+  const int answer = Choose(StringId::kTtyChoiceLine, choices, 4);
   if (answer == kReplaceAnswerAll) Write(ConsoleText(S(StringId::kTtyAlwaysYes)));
   if (answer == kReplaceAnswerCancel) Write(ConsoleText(S(StringId::kTtyCancelAll)));
   return answer;

@@ -33,15 +33,17 @@ class TtyUi final : public DialogModelUi {
   bool PollCommand(int& command) override;
 
  private:
+  // One answer of a prompt: the label shown (from the language), the fixed key that picks it.
   struct Choice {
-    std::string key;
+    std::string label;
+    char key;
     int answer;
   };
 
   void Write(std::string_view text);
-  // Offers the choices in the form of console string 58 or 70 and reads until one is picked; the
-  // last choice is the answer at the end of input or on Ctrl-C.
-  int Choose(StringId formatString, const std::string* labels, const int* answers, size_t count);
+  // Offers the choices in the form of console string 58 or 70 and reads until one is picked by its
+  // key; the last choice is the answer at the end of input or on Ctrl-C.
+  int Choose(StringId formatString, const Choice* choices, size_t count);
   void ShowScreen();
   void EditFolder();
   const std::string& S(StringId id) const { return strings_.Get(id); }

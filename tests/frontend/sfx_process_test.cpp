@@ -283,6 +283,26 @@ class PtySession {
   size_t consumed_ = 0;
 };
 
+// A translation names the buttons but cannot move the keys: with the labels of Yes and No swapped,
+// "y" still replaces the file.
+TEST_F(SfxProcessTest, LanguageCannotChangeTheKeysOfAPrompt) {
+  std::string language = test::EnglishLanguage();
+  language.replace(language.find("\n1=Yes"), 6, "\n1=No");
+  language.replace(language.find("\n2=No"), 5, "\n2=Yes");
+  Build(test::TestSettings(At("out")), {{"a.txt", "new a"}}, language);
+  std::filesystem::create_directories(At("out"));
+  test::WriteFile(At("out/a.txt"), "old");
+  PtySession session(exe, root_);
+  ASSERT_TRUE(session.Started());
+  ASSERT_TRUE(session.WaitFor("Enter: Extract\r\n> ")) << session.Output();
+  session.Send("\n");
+  ASSERT_TRUE(session.WaitFor("(y = No | n = Yes | a = Always | c = Cancel) :")) << session.Output();
+  session.Send("y\n");
+  ASSERT_TRUE(session.WaitFor("1 file(s)/folder(s) extracted/tested.")) << session.Output();
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_EQ(Read("out/a.txt"), "new a");
+}
+
 TEST_F(SfxProcessTest, TerminalExtractsAndReplacesAll) {
   Build(test::TestSettings(At("out")), {{"a.txt", "new a"}, {"b.txt", "new b"}, {"c.txt", "new c"}});
   std::filesystem::create_directories(At("out"));
