@@ -45,6 +45,9 @@ int DialogFlow(FrontEnd& fe) {
   RunMainDialog(fe);
   const FrontEndState& state = fe.state;
   if (state.result != ERR_NONE) return ShowRunError(fe);
+  // Closed before anything was extracted (Cancel, end of input, No to the info question, or no
+  // interface to show the dialog on): a script must not mistake that for a completed extraction.
+  if (state.cancelled) return ExitCodeFor(ERR_CANCELLED);
   if (!state.settings.runProgram.empty() || state.entryCount == 0) return 0;
   ShowSummary(fe);
   return 0;

@@ -59,7 +59,9 @@ TEST_F(FlowTest, OutcomesWithoutSummary) {
     int wantStatus;
     std::vector<std::string> wantBoxes;
   } rows[] = {
-      {"cancelled before extracting", test::TestSettings(At("c1")), {{kCancelButton}}, 0, {}},
+      {"cancelled before extracting: nothing happened, which a script must see", test::TestSettings(At("c1")),
+       {{kCancelButton}}, 9, {}},
+
       {"run-after program set, box cleared",
        [&] {
          SfxSettings s = test::TestSettings(At("c2"));
@@ -86,6 +88,16 @@ TEST_F(FlowTest, OutcomesWithoutSummary) {
     EXPECT_EQ(Run(), row.wantStatus) << row.name;
     EXPECT_EQ(ui.Lines("box"), row.wantBoxes) << row.name;
   }
+}
+
+TEST_F(FlowTest, NoToTheInfoQuestionIsACancel) {
+  SfxSettings settings = test::TestSettings(At("c4"));
+  settings.infoText = "Install?";
+  settings.infoStyle = 1;
+  Build(settings);
+  ui.messageAnswers = {MessageAnswer::No};
+  EXPECT_EQ(Run(), 9);
+  EXPECT_FALSE(std::filesystem::exists(At("c4")));
 }
 
 TEST_F(FlowTest, NotAnArchiveFailsTheCheckAtOpening) {

@@ -325,6 +325,23 @@ TEST_F(SfxProcessTest, TerminalExtractsAndReplacesAll) {
   EXPECT_EQ(session.Output().find("already exists", session.Output().find("Always yes")), std::string::npos);
 }
 
+// Leaving the menu without extracting is a cancel (exit 9) on every path, and nothing is created.
+TEST_F(SfxProcessTest, LeavingTheMenuExitsWithTheCancelStatus) {
+  Build(test::TestSettings(At("out")));
+  for (const char* keys : {"\x03", "\x04", "0\n"}) {
+    PtySession session(exe, root_);
+    ASSERT_TRUE(session.Started());
+    ASSERT_TRUE(session.WaitFor("Enter: Extract\r\n> ")) << session.Output();
+    session.Send(keys);
+    EXPECT_EQ(session.Finish(), 9) << int(keys[0]);
+    EXPECT_FALSE(std::filesystem::exists(At("out")));
+  }
+  std::string errors;
+  EXPECT_EQ(RunDetached(exe, root_, &errors), 9) << "no terminal and no display";
+  EXPECT_NE(errors.find("nothing was extracted"), std::string::npos) << errors;
+  EXPECT_FALSE(std::filesystem::exists(At("out")));
+}
+
 TEST_F(SfxProcessTest, TerminalCtrlCCancelsTheRun) {
   Build(test::TestSettings(At("out")), {{"a.txt", "new a"}, {"z.txt", "never"}});
   std::filesystem::create_directories(At("out"));
