@@ -61,14 +61,19 @@ void ShowValidSignature(FrontEnd& fe, const SignatureInfo& signature) {
 }
 
 // Starts the program at the absolute `programPath` with the parameters of the run state, from
-// `workingFolder`; the current folder is restored afterwards. ERR_RUN_FAILED in state.result when
-// there is no path, the folder cannot be entered or nothing could be started. The program is never
-// looked up elsewhere (the current folder, $PATH).
+// `workingFolder`; the current folder is restored afterwards. On a terminal the program runs in the
+// foreground and its exit status is kept in state.programStatus; elsewhere it is started detached.
+// ERR_RUN_FAILED in state.result when there is no path, the folder cannot be entered or nothing could
+// be started. The program is never looked up elsewhere (the current folder, $PATH).
 void StartProgramIn(FrontEnd& fe, const std::string& programPath, const std::string& workingFolder) {
   const std::string saved = CurrentFolder();
-  const bool started = !programPath.empty() && SetCurrentFolder(workingFolder.c_str()) &&
-                       OpenDetached(programPath, SplitArguments(fe.state.runParameters));
-  if (!started) fe.state.result = ERR_RUN_FAILED;
+  const bool entered = !programPath.empty() && SetCurrentFolder(workingFolder.c_str());
+  const int status = entered ? OpenOrRun(programPath, SplitArguments(fe.state.runParameters), fe.ui.IsOnTerminal()) : -1;
+  if (status < 0) {
+    fe.state.result = ERR_RUN_FAILED;
+  } else {
+    fe.state.programStatus = status;
+  }
   if (!saved.empty()) SetCurrentFolder(saved.c_str());
 }
 

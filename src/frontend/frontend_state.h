@@ -21,6 +21,7 @@ struct FrontEndState {
   StringTable strings;             // the 74 texts of the language file
   std::string runParameters;       // parameters for the program run after extraction
   ErrorCode result = ERR_NONE;     // error code of the last run step, or ERR_RUN_FAILED
+  int programStatus = 0;           // exit status of a run-after program that was waited for
   uint32_t entryCount = 0;         // entries announced by the engine, files and folders alike
   bool cancelled = false;          // Cancel pressed in the main dialog
   bool overwriteAll = false;       // replace existing files without asking

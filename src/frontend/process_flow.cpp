@@ -38,7 +38,7 @@ int SilentFlow(FrontEnd& fe) {
   state.result = ExtractRun(fe, state.settings.defaultFolder);
   if (state.result == ERR_NONE && !state.settings.runProgram.empty()) RunAfterSilent(fe);
   fe.ui.SetRunHandler(nullptr);
-  return ExitCodeFor(state.result);
+  return state.result == ERR_NONE ? state.programStatus : ExitCodeFor(state.result);
 }
 
 int DialogFlow(FrontEnd& fe) {
@@ -48,7 +48,8 @@ int DialogFlow(FrontEnd& fe) {
   // Closed before anything was extracted (Cancel, end of input, No to the info question, or no
   // interface to show the dialog on): a script must not mistake that for a completed extraction.
   if (state.cancelled) return ExitCodeFor(ERR_CANCELLED);
-  if (!state.settings.runProgram.empty() || state.entryCount == 0) return 0;
+  // A program run in the foreground after extraction decides the exit status.
+  if (!state.settings.runProgram.empty() || state.entryCount == 0) return state.programStatus;
   ShowSummary(fe);
   return 0;
 }

@@ -18,6 +18,7 @@ void ClearRunFlags(FrontEndState& state) {
   state.infoAtStart = false;
   state.entryCount = 0;
   state.result = ERR_NONE;
+  state.programStatus = 0;
   state.runParameters.clear();
   state.currentName.clear();
 }

@@ -19,6 +19,7 @@ class TtyUi final : public DialogModelUi {
   TtyUi(std::unique_ptr<TerminalDevice> terminal, const StringTable& strings);
   // Ends an open progress line, so whatever the terminal shows next starts on a line of its own.
   ~TtyUi() override;
+  bool IsOnTerminal() const override { return true; }
 
   void ShowProgress(const ProgressBar& bar) override;
   MessageAnswer ShowMessageBox(std::string_view caption, std::string_view text, MessageStyle style) override;

@@ -140,6 +140,9 @@ class Ui : public MessageOutput {
   virtual void ShowSignature(const SignaturePrompt& prompt) = 0;
   // The folder browser opened on `path`; true with the chosen folder in `path`.
   virtual bool BrowseForFolder(std::string_view title, std::string& path) = 0;
+  // True when the user sits at a terminal: a program started after extraction then runs in the
+  // foreground on it and is waited for.
+  virtual bool IsOnTerminal() const { return false; }
 
   // MessageOutput: start-up messages are plain boxes.
   void ShowMessage(std::string_view caption, std::string_view text) override {

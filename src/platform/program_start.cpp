@@ -21,6 +21,7 @@ namespace {
 
 constexpr const char* kDocumentOpener = "xdg-open";
 constexpr const char* kDefaultSearchPath = "/usr/local/bin:/usr/bin:/bin";
+constexpr int kSignalStatusBase = 128;
 
 bool StartsLikeProgram(const std::string& path) {
   ScopedFile file(OpenFile(path.c_str(), "rb"));
@@ -115,6 +116,67 @@ bool SpawnDetached(const char* file, const std::vector<std::string>& arguments, 
   return got == 0;
 }
 
+// Keeps the terminal's interrupt keys for the program in the foreground while it runs: they reach
+// it (same process group) and leave us waiting, as a shell does.
+class TerminalKeysIgnored {
+ public:
+  TerminalKeysIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &savedInterrupt_);
+    ::sigaction(SIGQUIT, &ignore, &savedQuit_);
+  }
+  ~TerminalKeysIgnored() {
+    ::sigaction(SIGINT, &savedInterrupt_, nullptr);
+    ::sigaction(SIGQUIT, &savedQuit_, nullptr);
+  }
+  TerminalKeysIgnored(const TerminalKeysIgnored&) = delete;
+  TerminalKeysIgnored& operator=(const TerminalKeysIgnored&) = delete;
+
+ private:
+  struct sigaction savedInterrupt_ {};
+  struct sigaction savedQuit_ {};
+};
+
+// The exit status of `file` run in our session with our standard streams, or -1 when it could not be
+// started. A program ended by a signal gives 128 plus the signal's number, as shells report it.
+int SpawnAndWait(const char* file, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
+  const TerminalKeysIgnored keys;
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return -1;
+  }
+  if (child == 0) {
+    ::close(fds[0]);
+    ExecProgram(file, argv.data(), false, fds[1]);
+  }
+  ::close(fds[1]);
+  int error = 0;
+  ssize_t got;
+  do {
+    got = ::read(fds[0], &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (got != 0) return -1;  // the exec failed
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return kSignalStatusBase + WTERMSIG(status);
+  return -1;
+}
+
 }  // namespace
 
 int AddExecuteBits(const char* path) {
@@ -125,16 +187,21 @@ int AddExecuteBits(const char* path) {
 }
 
 bool OpenDetached(const std::string& target, const std::vector<std::string>& arguments) {
+  return OpenOrRun(target, arguments, false) == 0;
+}
+
+int OpenOrRun(const std::string& target, const std::vector<std::string>& arguments, bool waitForPrograms) {
   const std::string path = ResolveTarget(target);
   struct stat info;
-  if (path.empty() || ::stat(path.c_str(), &info) != 0) return false;
+  if (path.empty() || ::stat(path.c_str(), &info) != 0) return -1;
   if (S_ISREG(info.st_mode) && ((info.st_mode & 0111) != 0 || StartsLikeProgram(path))) {
-    if ((info.st_mode & 0111) == 0 && AddExecuteBits(path.c_str()) != 0) return false;
+    if ((info.st_mode & 0111) == 0 && AddExecuteBits(path.c_str()) != 0) return -1;
     std::vector<std::string> argv{path};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return SpawnDetached(path.c_str(), argv, false);
+    if (waitForPrograms) return SpawnAndWait(path.c_str(), argv);
+    return SpawnDetached(path.c_str(), argv, false) ? 0 : -1;
   }
-  return SpawnDetached(kDocumentOpener, {kDocumentOpener, path}, true);
+  return SpawnDetached(kDocumentOpener, {kDocumentOpener, path}, true) ? 0 : -1;
 }
 
 }  // namespace kvr

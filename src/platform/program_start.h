@@ -14,6 +14,12 @@ namespace kvr {
 // is involved. False when nothing could be started (missing file, exec failure, no xdg-open).
 bool OpenDetached(const std::string& target, const std::vector<std::string>& arguments);
 
+// The same, and with `waitForPrograms` a program runs in our session with our standard streams (the
+// terminal's interrupt keys reach it, not us) and is waited for: its exit status (0..255, 128 plus the
+// signal for one ended by a signal). Documents are always handed on detached: 0. -1 when nothing could
+// be started.
+int OpenOrRun(const std::string& target, const std::vector<std::string>& arguments, bool waitForPrograms);
+
 // Adds execute permission wherever read permission is set (0644 becomes 0755): 0, or the errno value.
 int AddExecuteBits(const char* path);
 

@@ -342,6 +342,29 @@ TEST_F(SfxProcessTest, LeavingTheMenuExitsWithTheCancelStatus) {
   EXPECT_FALSE(std::filesystem::exists(At("out")));
 }
 
+// On a terminal the run-after program runs in the foreground: it reads the user's typing, and its
+// exit status becomes the self-extractor's. Both flows, the dialog's and the silent one.
+TEST_F(SfxProcessTest, RunAfterProgramOnATerminalIsWaitedFor) {
+  const std::string script = "#!/bin/sh\nprintf 'Your name? '\nread name\necho \"$name\" > " + At("answer") + "\nexit 3\n";
+  for (const bool silent : {false, true}) {
+    std::filesystem::remove_all(At("out"));
+    std::filesystem::remove(At("answer"));
+    SfxSettings settings = silent ? Silent() : test::TestSettings(At("out"));
+    settings.runProgram = "setup.sh";
+    Build(settings, {{"setup.sh", script}});
+    PtySession session(exe, root_);
+    ASSERT_TRUE(session.Started());
+    if (!silent) {
+      ASSERT_TRUE(session.WaitFor("Enter: Extract\r\n> ")) << session.Output();
+      session.Send("\n");
+    }
+    ASSERT_TRUE(session.WaitFor("Your name? ")) << session.Output();
+    session.Send("Ada\n");
+    EXPECT_EQ(session.Finish(), 3) << (silent ? "silent" : "dialog");
+    EXPECT_EQ(Read("answer"), "Ada\n");
+  }
+}
+
 TEST_F(SfxProcessTest, TerminalCtrlCCancelsTheRun) {
   Build(test::TestSettings(At("out")), {{"a.txt", "new a"}, {"z.txt", "never"}});
   std::filesystem::create_directories(At("out"));
