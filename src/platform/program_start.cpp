@@ -81,11 +81,17 @@ void ReportErrno(int pipe) {
   ::_exit(127);
 }
 
-bool SpawnDetached(const char* file, const std::vector<std::string>& arguments, bool searchPath) {
+// The argument vector exec wants: pointers into `arguments`, then a null pointer.
+std::vector<char*> ArgumentPointers(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  return argv;
+}
+
+bool SpawnDetached(const char* file, const std::vector<std::string>& arguments, bool searchPath) {
+  std::vector<char*> argv = ArgumentPointers(arguments);
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return false;
@@ -142,10 +148,7 @@ class TerminalKeysIgnored {
 // The exit status of `file` run in our session with our standard streams, or -1 when it could not be
 // started. A program ended by a signal gives 128 plus the signal's number, as shells report it.
 int SpawnAndWait(const char* file, const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  argv.reserve(arguments.size() + 1);
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = ArgumentPointers(arguments);
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
