@@ -6,18 +6,13 @@
 #include <vector>
 
 #include "engine/file_entry.h"
+#include "frontend/listing_table.h"
 
 namespace kvr::tool {
 
-struct Listing {
-  std::string archive;
-  std::string comment;
-  bool solid = false;
-  bool multiVolume = false;
-  std::vector<FileEntry> entries;
-};
+using kvr::FormatListingTable;
+using kvr::Listing;
 
-std::string FormatListingTable(const Listing& listing);
 // Invalid UTF-8 in names or the comment is replaced, never a reason to fail.
 std::string FormatListingJson(const Listing& listing);
 
