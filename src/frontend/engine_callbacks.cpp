@@ -108,6 +108,7 @@ bool EngineAnswers::OnProgress(uint32_t percent, uint32_t) {
 
 OverwriteAnswer EngineAnswers::AskOverwrite(FindData&, const FindData& incoming) {
   if (fe_.state.cancelled) return kOverwriteCancel;
+  if (fe_.state.keepExisting) return kOverwriteSkip;
   if (fe_.state.overwriteAll) return kOverwriteReplace;
   FindData existing;
   if (!FindExisting(fe_, incoming, existing)) return kOverwriteReplace;

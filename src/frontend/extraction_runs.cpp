@@ -16,37 +16,6 @@
 namespace kvr {
 namespace {
 
-// Opens the archive with the callbacks installed around the open; the error code, closed on failure.
-ErrorCode OpenOwnArchive(FrontEnd& fe) {
-  InstallCallbacks(fe);
-  fe.engine.OpenArchive(fe.state.ownPath);
-  if (ErrorCode error = fe.engine.GetErrorCode()) {
-    fe.engine.CloseArchive();
-    return error;
-  }
-  fe.state.directoryPasswordKnown = true;
-  InstallCallbacks(fe);
-  return ERR_NONE;
-}
-
-// A pattern list holding `pattern`; null with the archive closed and `error` set on failure.
-std::unique_ptr<FileSpecList> OnePatternList(FrontEnd& fe, const char* pattern, ErrorCode& error) {
-  std::unique_ptr<FileSpecList> list = fe.engine.CreateList(kPatternList);
-  if (!list) {
-    fe.engine.CloseArchive();
-    error = ERR_NO_MEMORY;
-    return nullptr;
-  }
-  fe.engine.AddPattern(list.get(), pattern);
-  error = fe.engine.GetErrorCode();
-  if (error != ERR_NONE) {
-    list.reset();
-    fe.engine.CloseArchive();
-    return nullptr;
-  }
-  return list;
-}
-
 void ShowValidSignature(FrontEnd& fe, const SignatureInfo& signature) {
   std::string date;
   std::string time;
@@ -78,6 +47,35 @@ void StartProgramIn(FrontEnd& fe, const std::string& programPath, const std::str
 }
 
 }  // namespace
+
+ErrorCode OpenOwnArchive(FrontEnd& fe) {
+  InstallCallbacks(fe);
+  fe.engine.OpenArchive(fe.state.ownPath);
+  if (ErrorCode error = fe.engine.GetErrorCode()) {
+    fe.engine.CloseArchive();
+    return error;
+  }
+  fe.state.directoryPasswordKnown = true;
+  InstallCallbacks(fe);
+  return ERR_NONE;
+}
+
+std::unique_ptr<FileSpecList> OnePatternList(FrontEnd& fe, const char* pattern, ErrorCode& error) {
+  std::unique_ptr<FileSpecList> list = fe.engine.CreateList(kPatternList);
+  if (!list) {
+    fe.engine.CloseArchive();
+    error = ERR_NO_MEMORY;
+    return nullptr;
+  }
+  fe.engine.AddPattern(list.get(), pattern);
+  error = fe.engine.GetErrorCode();
+  if (error != ERR_NONE) {
+    list.reset();
+    fe.engine.CloseArchive();
+    return nullptr;
+  }
+  return list;
+}
 
 ErrorCode SignatureCheck(FrontEnd& fe) {
   if (fe.state.signatureChecked) return ERR_NONE;

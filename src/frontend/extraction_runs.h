@@ -3,11 +3,18 @@
 // the silent flow's form.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "frontend/front_end.h"
 
 namespace kvr {
+
+// Opens the archive inside the executable with the callbacks installed; the error code, the archive
+// closed again on failure.
+ErrorCode OpenOwnArchive(FrontEnd& fe);
+// A pattern list holding `pattern`; null with the archive closed and `error` set on failure.
+std::unique_ptr<FileSpecList> OnePatternList(FrontEnd& fe, const char* pattern, ErrorCode& error);
 
 // Reads the headers and shows a valid signature once per process. Returns a failure of the open or
 // the pattern list; an error of the walk itself stays in state.result and the return is 0.

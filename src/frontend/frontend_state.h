@@ -25,6 +25,7 @@ struct FrontEndState {
   uint32_t entryCount = 0;         // entries announced by the engine, files and folders alike
   bool cancelled = false;          // Cancel pressed in the main dialog
   bool overwriteAll = false;       // replace existing files without asking
+  bool keepExisting = false;       // keep existing files without asking (--no-overwrite)
   std::string currentName;         // base name of the entry in progress
   bool directoryPasswordKnown = false;  // answer directory prompts with directoryPassword from now on
   bool signatureChecked = false;   // a valid signature was found and shown; not checked again

@@ -6,16 +6,23 @@
 #include "frontend/front_end.h"
 #include "frontend/main_dialog.h"
 #include "frontend/run_outcome.h"
+#include "frontend/native_path.h"
 #include "frontend/run_state.h"
+#include "frontend/sfx_commands.h"
 #include "frontend/startup.h"
 #include "frontend/ui_choice.h"
 #include "platform/file_info.h"
 #include "platform/fs_paths.h"
 #include "platform/memory_exhaustion.h"
+#include "platform/console.h"
 #include "util/exit_code.h"
+#include "util/path.h"
+#include "util/version.h"
 
 namespace kvr {
 namespace {
+
+constexpr int kUsageExitStatus = 2;
 
 // Receives the user interface's commands while the silent run has no dialog: a cancel request (such
 // as Ctrl-C on a terminal) stops the run like the dialog's Cancel button would.
@@ -54,6 +61,43 @@ int DialogFlow(FrontEnd& fe) {
   return 0;
 }
 
+// The command line's changes to the payload's choices.
+void ApplyOptions(FrontEndState& state, const SfxOptions& options) {
+  if (!options.target.empty()) {
+    state.settings.defaultFolder = options.target;
+    ToNativeSeparators(state.settings.defaultFolder);
+  }
+  if (options.silent) state.overwriteAll = true;
+  if (options.replace) state.overwriteAll = true;
+  if (options.keep) {
+    state.overwriteAll = false;
+    state.keepExisting = true;
+  }
+  if (options.noExec) state.settings.runProgram.clear();
+}
+
+int RunAction(FrontEnd& fe, SfxAction action) {
+  switch (action) {
+    case SfxAction::List: return ListOwnArchive(fe);
+    case SfxAction::Check: return CheckOwnArchive(fe);
+    case SfxAction::Info: return DescribeOwnArchive(fe);
+    case SfxAction::Extract: return SilentFlow(fe);
+    default: return fe.state.settings.silent != 0 ? SilentFlow(fe) : DialogFlow(fe);
+  }
+}
+
+// --help, --version and usage errors need no payload; -1 when the run goes on.
+int AnswerWithoutPayload(const SfxOptions& options, const char* program) {
+  const std::string name = CopyFileName(program != nullptr ? program : "kvrsfx");
+  if (!options.error.empty()) {
+    WriteToStderr(name + ": " + options.error + "\nTry '" + name + " --help' for the options.\n");
+    return kUsageExitStatus;
+  }
+  if (options.action == SfxAction::Help) return WriteToStdout(SfxHelpText(name)) ? 0 : 1;
+  if (options.action == SfxAction::Version) return WriteToStdout(name + " " + kVersionText + "\n") ? 0 : 1;
+  return -1;
+}
+
 int64_t ExecutableSize(const std::string& path) {
   FileInfo info;
   return QueryFileInfo(path.c_str(), info) ? int64_t(info.size) : -1;
@@ -61,22 +105,25 @@ int64_t ExecutableSize(const std::string& path) {
 
 }  // namespace
 
-int RunSelfExtractor(FrontEndState& state, EngineBase& engine, Ui& ui) {
+int RunSelfExtractor(FrontEndState& state, EngineBase& engine, Ui& ui, const SfxOptions& options) {
   if (int startup = LoadPayload(state, ui)) return StartupExitStatus(startup);
   DeriveRunState(state, ExecutableSize(state.ownPath));
+  ApplyOptions(state, options);
   FrontEnd fe{state, engine, ui, {}};
-  const int status = state.settings.silent != 0 ? SilentFlow(fe) : DialogFlow(fe);
+  const int status = RunAction(fe, options.action);
   engine.CloseArchive();
   return status;
 }
 
-int SelfExtractorMain() {
+int SelfExtractorMain(int argc, const char* const* argv) {
   ExitWhenMemoryRunsOut("kvrsfx", ExitCodeFor(ERR_NO_MEMORY));
+  const SfxOptions options = ParseSfxOptions(argc, argv);
+  if (int answered = AnswerWithoutPayload(options, argc > 0 ? argv[0] : nullptr); answered >= 0) return answered;
   static ArchiveEngine engine;
   FrontEndState state;
   state.ownPath = OwnExecutablePath();
   std::unique_ptr<Ui> ui = ChooseUi(state.strings);
-  return RunSelfExtractor(state, engine, *ui);
+  return RunSelfExtractor(state, engine, *ui, options);
 }
 
 }  // namespace kvr

@@ -12,6 +12,7 @@ namespace {
 void ClearRunFlags(FrontEndState& state) {
   state.cancelled = false;
   state.overwriteAll = false;
+  state.keepExisting = false;
   state.directoryPasswordKnown = false;
   state.signatureChecked = false;
   state.checkAtStart = false;

@@ -1,5 +1,5 @@
-// Diagnostic names of the error codes, for logs and test output. The front end's user-visible
-// messages come from the string table, not from here.
+// Names and English sentences of the error codes, for logs, test output and the programs' own
+// messages. The self-extractor's dialog texts come from the string table, not from here.
 #include "util/error_codes.h"
 
 namespace kvr {
@@ -11,6 +11,16 @@ const char* ErrorName(ErrorCode code) {
     KVR_ERROR_LIST(KVR_ERROR_NAME)
 #undef KVR_ERROR_NAME
     default: return "unknown";
+  }
+}
+
+const char* ErrorSentence(ErrorCode code) {
+  switch (code) {
+#define KVR_ERROR_SENTENCE(name, value, exitStatus, frontEndText, sentence) \
+  case name: return sentence;
+    KVR_ERROR_LIST(KVR_ERROR_SENTENCE)
+#undef KVR_ERROR_SENTENCE
+    default: return kSentenceOther;
   }
 }
 

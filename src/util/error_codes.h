@@ -18,5 +18,7 @@ KVR_ERROR_LIST(KVR_ERROR_CONSTANT)
 
 // A short name for diagnostics ("ERR_CRC"); "unknown" for values not listed.
 const char* ErrorName(ErrorCode code);
+// A short English sentence for a result ("data CRC error"), for the programs' own messages.
+const char* ErrorSentence(ErrorCode code);
 
 }  // namespace kvr

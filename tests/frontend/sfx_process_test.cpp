@@ -42,13 +42,16 @@ std::vector<std::string> Environment(const std::string& ui, const std::string& p
   return env;
 }
 
-[[noreturn]] void ExecSfx(const std::string& exe, const std::string& ui, const std::string& pathFront = "") {
+[[noreturn]] void ExecSfx(const std::string& exe, const std::string& ui, const std::string& pathFront = "",
+                          std::vector<std::string> args = {}) {
   std::vector<std::string> env = Environment(ui, pathFront);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-  execve(exe.c_str(), argv, envp.data());
+  std::vector<char*> argv = {const_cast<char*>(exe.c_str())};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execve(exe.c_str(), argv.data(), envp.data());
   _exit(126);
 }
 
@@ -56,22 +59,28 @@ int StatusOf(int wait) { return WIFEXITED(wait) ? WEXITSTATUS(wait) : 1000 + WTE
 
 // Runs the self-extractor without a terminal, stdin from /dev/null and stderr into `errors`.
 int RunDetached(const std::string& exe, const std::string& cwd, std::string* errors = nullptr,
-                const std::string& pathFront = "") {
+                const std::string& pathFront = "", const std::vector<std::string>& args = {},
+                std::string* output = nullptr) {
   const std::string errorFile = cwd + "/stderr.txt";
+  const std::string outputFile = cwd + "/stdout.txt";
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();
     if (chdir(cwd.c_str()) != 0) _exit(125);
     const int in = open("/dev/null", O_RDONLY);
     const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(in, 0);
+    dup2(out, 1);
     dup2(err, 2);
-    ExecSfx(exe, "none", pathFront);
+    ExecSfx(exe, "none", pathFront, args);
   }
   int wait = 0;
   waitpid(pid, &wait, 0);
   if (errors != nullptr) *errors = test::ReadWholeFile(errorFile);
+  if (output != nullptr) *output = test::ReadWholeFile(outputFile);
   unlink(errorFile.c_str());
+  unlink(outputFile.c_str());
   return StatusOf(wait);
 }
 
@@ -398,6 +407,59 @@ TEST_F(SfxProcessTest, TerminalRunAfterStartsInTheProgramsFolder) {
   EXPECT_EQ(session.Finish(), 0);
   EXPECT_EQ(AwaitFile(At("report")), RealPath(At("typed/sub")) + "\n[a b]\n[c]\n");
   EXPECT_EQ(session.Output().find("extracted/tested"), std::string::npos);  // no summary with a program
+}
+
+// The self-extractor's own options, as a script would use them (no terminal).
+TEST_F(SfxProcessTest, CommandLineOptions) {
+  SfxSettings settings = test::TestSettings(At("out"));
+  settings.runProgram = "docs\\a.txt";
+  settings.title = "Demo";
+  Build(settings);
+  struct Row {
+    std::vector<std::string> args;
+    int wantStatus;
+    std::string wantOutput;  // found in standard output
+    bool wantExtracted;      // into out/ (or typed/ for --target)
+  } rows[] = {
+      {{"--help"}, 0, "--target DIR", false},
+      {{"--version"}, 0, "setup.run 0.1.0", false},
+      {{"--list"}, 0, "docs/a.txt", false},
+      {{"--check"}, 0, "2 entries tested, all ok", false},
+      {{"--info"}, 0, "Title:       Demo", false},
+      {{"--silent", "--noexec"}, 0, "", true},
+      {{"--silent", "--frobnicate"}, 2, "", false},
+      {{"--frobnicate"}, 9, "", false},  // not an option of ours first: the payload's flow, as always
+      {{"--list", "--check"}, 2, "", false},
+      {{"--yes", "--no-overwrite", "--silent"}, 2, "", false},
+      {{"plain", "--silent"}, 9, "", false},  // not an option first: the payload's dialog, no one to show it to
+  };
+  for (const Row& row : rows) {
+    std::filesystem::remove_all(At("out"));
+    std::string output;
+    std::string errors;
+    EXPECT_EQ(RunDetached(exe, root_, &errors, "", row.args, &output), row.wantStatus) << row.args[0] << errors;
+    EXPECT_NE(output.find(row.wantOutput), std::string::npos) << row.args[0] << ": " << output;
+    EXPECT_EQ(std::filesystem::exists(At("out/b.txt")), row.wantExtracted) << row.args[0];
+  }
+
+  // --target into a new folder, with and without replacing what is there.
+  EXPECT_EQ(RunDetached(exe, root_, nullptr, "", {"--target", At("new/deeper"), "--silent", "--noexec"}), 0);
+  EXPECT_EQ(Read("new/deeper/b.txt"), "bravo");
+  test::WriteFile(At("new/deeper/b.txt"), "mine");
+  EXPECT_EQ(RunDetached(exe, root_, nullptr, "", {"--target=" + At("new/deeper"), "--silent", "--no-overwrite", "--noexec"}), 0);
+  EXPECT_EQ(Read("new/deeper/b.txt"), "mine");
+  EXPECT_EQ(RunDetached(exe, root_, nullptr, "", {"--target", At("new/deeper"), "--silent", "--yes", "--noexec"}), 0);
+  EXPECT_EQ(Read("new/deeper/b.txt"), "bravo");
+
+  // A damaged self-extractor: listing and checking fail, and nothing is extracted.
+  std::string bytes = test::ReadWholeFile(exe);
+  bytes.resize(bytes.size() - 3);
+  test::WriteFile(exe, bytes);
+  std::filesystem::remove_all(At("out"));
+  for (const char* option : {"--list", "--check"}) {
+    EXPECT_NE(RunDetached(exe, root_, nullptr, "", {option}), 0) << option;
+    EXPECT_FALSE(std::filesystem::exists(At("out"))) << option;
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "kvr/requests.h"
 #include "kvr/sfx_command.h"
 #include "kvr/sfx_setting_fields.h"
+#include "util/version.h"
 
 namespace kvr::tool {
 namespace {
@@ -190,7 +191,7 @@ std::string EnginePattern(std::string_view pattern) {
 
 int RunCommandLine(int argc, char** argv) {
   CLI::App app{"kvr: creates, lists, tests and extracts KVR archives.", "kvr"};
-  app.set_version_flag("--version", "kvr 0.1.0");
+  app.set_version_flag("--version", std::string("kvr ") + kVersionText);
   app.require_subcommand(1);
   app.footer(kFooter);
 

@@ -10,16 +10,6 @@ std::string Printable(std::string_view text, bool keepLines) {
   return TerminalSafe(text, keepLines ? LineBreaks::Keep : LineBreaks::Replace);
 }
 
-std::string ErrorSentence(ErrorCode code) {
-  switch (code) {
-#define KVR_ERROR_SENTENCE(name, value, exitStatus, frontEndText, sentence) \
-  case name: return sentence;
-    KVR_ERROR_LIST(KVR_ERROR_SENTENCE)
-#undef KVR_ERROR_SENTENCE
-    default: return kSentenceOther;
-  }
-}
-
-std::string DescribeError(ErrorCode code) { return ErrorSentence(code) + " (" + ErrorName(code) + ")"; }
+std::string DescribeError(ErrorCode code) { return std::string(ErrorSentence(code)) + " (" + ErrorName(code) + ")"; }
 
 }  // namespace kvr::tool

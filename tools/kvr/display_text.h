@@ -18,8 +18,7 @@ std::string Printable(std::string_view text, bool keepLines = false);
 // Shared with the self-extractor's listing.
 using kvr::DisplayName;
 using kvr::FormatCivil;
-// A sentence for an engine result, without the code's name.
-std::string ErrorSentence(ErrorCode code);
+using kvr::ErrorSentence;  // a sentence for an engine result, without the code's name
 // "sentence (ERR_NAME)".
 std::string DescribeError(ErrorCode code);
 

@@ -1,5 +1,5 @@
-// kvrsfx: the self-extractor stub. Everything it does comes from the payload appended to this file;
-// the command line is not read.
+// kvrsfx: the self-extractor stub. The payload appended to this file decides what it does; a command
+// line starting with one of the stub's own options (--help lists them) adjusts or replaces that.
 #include "frontend/process_flow.h"
 
-int main() { return kvr::SelfExtractorMain(); }
+int main(int argc, char** argv) { return kvr::SelfExtractorMain(argc, argv); }
