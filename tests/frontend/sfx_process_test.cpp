@@ -423,12 +423,16 @@ TEST_F(SfxCryptoTest, TerminalAsksAgainAfterAWrongPasswordWithoutEchoingIt) {
   ASSERT_TRUE(session.Started());
   ASSERT_TRUE(session.WaitFor("Enter: Extract\r\n> ")) << session.Output();
   session.Send("\n");
-  ASSERT_TRUE(session.WaitFor("The file locked.txt is encrypted.")) << session.Output();
-  ASSERT_TRUE(session.WaitFor("Password: ")) << session.Output();
-  session.Send("wrong-guess\n");
-  ASSERT_TRUE(session.WaitFor("The file locked.txt is encrypted.")) << session.Output();
-  ASSERT_TRUE(session.WaitFor("Password: ")) << session.Output();
-  session.Send("right\n");
+  // The prompt is shown just before echo goes off, and switching it off discards type-ahead: a user
+  // reads the prompt first, and so does this test before it types.
+  const auto typePassword = [&](std::string_view keys) {
+    ASSERT_TRUE(session.WaitFor("The file locked.txt is encrypted.")) << session.Output();
+    ASSERT_TRUE(session.WaitFor("Password: ")) << session.Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    session.Send(keys);
+  };
+  typePassword("wrong-guess\n");
+  typePassword("right\n");
   ASSERT_TRUE(session.WaitFor("setup.run: 2 file(s)/folder(s) extracted/tested.")) << session.Output();
   EXPECT_EQ(session.Finish(), 0);
   EXPECT_EQ(Read("out/locked.txt"), std::string(50000, 'L'));
