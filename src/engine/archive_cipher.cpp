@@ -23,8 +23,8 @@ void CutToBuffer(std::string& password) {
   if (password.size() >= kPasswordBufferSize) password.resize(kPasswordBufferSize - 1);
 }
 
-// Asks through `ask` with `pair.asked` as the previous password and the prompt buffer emptied; the
-// answer becomes the password in use. False when the client refused.
+// Asks through `ask` with the prompt buffer `asked` as the previous password and then emptied for the
+// answer, which becomes the password in use `inUse`. False when the client refused.
 template <typename Ask>
 bool AskInto(std::string& asked, std::string& inUse, Ask ask) {
   std::string previous = asked;
