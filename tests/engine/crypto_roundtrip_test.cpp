@@ -89,8 +89,8 @@ TEST_F(EngineTest, WriterArchivesWithEncryptionAndSignaturesRoundTrip) {
   const Case cases[] = {
       {"kind 1, method 3", 1, false, "", 0, -1},
       {"kind 2, solid, encrypted directory, sha-256", 2, true, "dir", 0, 1},
-      {"kind 2, volumes, encrypted directory, md5", 2, false, "dir", 40000, 2},
-      {"kind 1, solid volumes, sha-512", 1, true, "", 30000, 0},
+      {"kind 2, volumes, encrypted directory, md5", 2, false, "dir", 10000, 2},
+      {"kind 1, solid volumes, sha-512", 1, true, "", 7000, 0},
   };
   const std::vector<std::pair<std::string, std::string>> files = {
       {"text.txt", Text(150000)}, {"noise.bin", Noise(30000)}, {"small.txt", "tiny"}};
