@@ -84,14 +84,14 @@ void ArchiveEngine::SetArchiveOptions(const void* record) {
   }
   std::string filePassword = RecordText(options.filePassword);
   if (!filePassword.empty() && options.encryptionSelector != 0) {
-    filePasswordAsked_ = filePasswordInUse_ = filePassword;
+    cipher_.PresetFilePassword(filePassword);
     const uint32_t s = options.encryptionSelector;
     encryptionKind_ = s == 2 ? 1 : (s == 3 || s == 4) ? 2 : 0;
   }
   std::string directoryPassword = RecordText(options.directoryPassword);
   if (!directoryPassword.empty() && options.encryptDirectory) {
     if (encryptionKind_ != 0) {
-      directoryPasswordAsked_ = directoryPasswordInUse_ = directoryPassword;
+      cipher_.PresetDirectoryPassword(directoryPassword);
     } else {
       options.encryptDirectory = 0;
       SetError(ERR_NO_ENCRYPTION);
