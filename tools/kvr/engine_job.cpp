@@ -15,6 +15,7 @@
 #include "kvr/exit_status.h"
 #include "kvr/interrupt.h"
 #include "kvr/job_callbacks.h"
+#include "kvr/key_files.h"
 #include "kvr/progress_line.h"
 #include "kvr/terminal.h"
 
@@ -31,7 +32,13 @@ std::string AbsoluteFolder(const std::string& folder) {
   return ec ? folder : absolute.lexically_normal().string();
 }
 
-void CheckRequest(const EngineRequest& request) {
+}  // namespace
+
+void CheckEngineRequest(EngineRequest& request) {
+  if (!request.passwordFile.empty()) {
+    ReadPasswordFile(request.passwordFile, request.password);
+    request.passwordGiven = true;
+  }
   if (request.password.size() > kMaxRecordText || request.directoryPassword.size() > kMaxRecordText)
     throw UsageError("a password may have at most " + std::to_string(kMaxRecordText) + " bytes");
   if (!request.directoryPassword.empty() && request.password.empty())
@@ -46,7 +53,6 @@ void CopyText(char (&field)[kRecordPathSize], const std::string& text) {
   field[text.size()] = '\0';
 }
 
-// Hands the passwords to the engine and wipes every copy the tool holds.
 void PassPasswords(ArchiveEngine& engine, EngineRequest& request) {
   if (request.password.empty()) return;
   auto record = std::make_unique<ArchiveOptions>();
@@ -61,6 +67,8 @@ void PassPasswords(ArchiveEngine& engine, EngineRequest& request) {
   SecureClear(request.password);
   SecureClear(request.directoryPassword);
 }
+
+namespace {
 
 ExtractOptions OptionsFor(const EngineRequest& request) {
   ExtractOptions options;
@@ -94,7 +102,7 @@ int RunEngineJob(EngineRequest& request) {
       SecureClear(r.directoryPassword);
     }
   } wipe{request};
-  CheckRequest(request);
+  CheckEngineRequest(request);
   const InterruptScope interrupts;
 
   auto engine = std::make_unique<ArchiveEngine>();

@@ -71,7 +71,14 @@ bool JobCallbacks::AskPassword(const std::string& prompt, const std::string& wha
   return terminal_.AskSecret(prompt, password) && !password.empty();
 }
 
-bool JobCallbacks::AskFilePassword(const std::string&, std::string& password, const std::string& name) {
+bool JobCallbacks::AskFilePassword(const std::string& previous, std::string& password, const std::string& name) {
+  // An empty password from --password-file is a real one (kind 2 keys it with zeros); the engine
+  // asks for it because it takes an empty password for none. It is answered once, without a prompt.
+  if (request_.passwordGiven && previous.empty() && !emptyPasswordAnswered_) {
+    emptyPasswordAnswered_ = true;
+    password.clear();
+    return true;
+  }
   const std::string shown = "'" + DisplayName(name) + "'";
   return AskPassword("Password for " + shown + ": ", shown, password);
 }
