@@ -94,41 +94,46 @@ void PrintSummary(const EngineRequest& request, const JobCallbacks& callbacks) {
 
 }  // namespace
 
+// The check comes first: nothing is built for a refused request.
+EngineJob::EngineJob(EngineRequest& request, const std::vector<std::string>& patterns)
+    : request_((CheckEngineRequest(request), request)),
+      engine_(std::make_unique<ArchiveEngine>()),
+      closer_(*engine_),
+      patterns_(engine_->CreateList(kPatternList)) {
+  for (const std::string& pattern : patterns) engine_->AddPattern(patterns_.get(), pattern);
+  callbacks_ = std::make_unique<JobCallbacks>(request_, *patterns_, terminal_, progress_);
+  engine_->SetCallbacks(callbacks_.get());
+}
+
+EngineJob::~EngineJob() {
+  SecureClear(request_.password);
+  SecureClear(request_.directoryPassword);
+}
+
+int EngineJob::Open() {
+  PassPasswords(*engine_, request_);
+  if (engine_->GetErrorCode() != ERR_NONE) return ReportArchiveResult(request_.archive, engine_->GetErrorCode());
+  return OpenArchiveForJob(*engine_, request_.archive);
+}
+
 int RunEngineJob(EngineRequest& request) {
-  struct Wipe {
-    EngineRequest& r;
-    ~Wipe() {
-      SecureClear(r.password);
-      SecureClear(r.directoryPassword);
-    }
-  } wipe{request};
-  CheckEngineRequest(request);
-  const InterruptScope interrupts;
+  std::vector<std::string> patterns;
+  if (request.patterns.empty()) patterns.push_back("*.*");
+  for (const std::string& pattern : request.patterns) patterns.push_back(EnginePattern(pattern));
+  EngineJob job(request, patterns);
+  if (const int status = job.Open(); status != 0) return status;
 
-  auto engine = std::make_unique<ArchiveEngine>();
-  ArchiveCloser closer(*engine);
-  Terminal terminal;
-  ProgressLine progress;
-  std::unique_ptr<FileSpecList> patterns = engine->CreateList(kPatternList);
-  if (request.patterns.empty()) engine->AddPattern(patterns.get(), "*.*");
-  for (const std::string& pattern : request.patterns) engine->AddPattern(patterns.get(), EnginePattern(pattern));
-
-  JobCallbacks callbacks(request, *patterns, terminal, progress);
-  engine->SetCallbacks(&callbacks);
-  PassPasswords(*engine, request);
-  if (engine->GetErrorCode() != ERR_NONE) return ReportArchiveResult(request.archive, engine->GetErrorCode());
-  if (const int status = OpenArchiveForJob(*engine, request.archive); status != 0) return status;
-
+  ArchiveEngine& engine = job.Engine();
   const ExtractOptions options = OptionsFor(request);
-  engine->SetOptions(kExtractOptionsKind, &options);
+  engine.SetOptions(kExtractOptionsKind, &options);
   if (request.extract)
-    engine->ExtractEntries(patterns.get(), nullptr, nullptr);
+    engine.ExtractEntries(&job.Patterns(), nullptr, nullptr);
   else
-    engine->TestEntries();
-  progress.Clear();
-  ErrorCode code = engine->GetErrorCode();
-  if (code == ERR_NONE) code = callbacks.FirstFailure();
-  PrintSummary(request, callbacks);
+    engine.TestEntries();
+  job.Progress().Clear();
+  ErrorCode code = engine.GetErrorCode();
+  if (code == ERR_NONE) code = job.Callbacks().FirstFailure();
+  PrintSummary(request, job.Callbacks());
   return ReportArchiveResult(request.archive, code);
 }
 

@@ -6,13 +6,9 @@
 #include <iostream>
 #include <memory>
 
-#include "crypto/secure_zero.h"
-#include "engine/archive_engine.h"
 #include "kvr/display_text.h"
 #include "kvr/engine_job.h"
 #include "kvr/engine_open.h"
-#include "kvr/interrupt.h"
-#include "kvr/job_callbacks.h"
 #include "platform/file_time.h"
 
 namespace kvr::tool {
@@ -34,33 +30,14 @@ std::string LocalTimeText(FileTime utc) {
 }  // namespace
 
 int RunVerify(EngineRequest& request) {
-  struct Wipe {
-    EngineRequest& r;
-    ~Wipe() {
-      SecureClear(r.password);
-      SecureClear(r.directoryPassword);
-    }
-  } wipe{request};
-  CheckEngineRequest(request);
-  const InterruptScope interrupts;
-
-  auto engine = std::make_unique<ArchiveEngine>();
-  ArchiveCloser closer(*engine);
-  Terminal terminal;
-  ProgressLine progress;
-  std::unique_ptr<FileSpecList> patterns = engine->CreateList(kPatternList);
-  std::unique_ptr<FileSpecList> entries = engine->CreateList(kEntryList);
-  engine->AddPattern(patterns.get(), kNoEntries);
-  JobCallbacks callbacks(request, *patterns, terminal, progress);
-  engine->SetCallbacks(&callbacks);
-  PassPasswords(*engine, request);
-  if (engine->GetErrorCode() != ERR_NONE) return ReportArchiveResult(request.archive, engine->GetErrorCode());
-  if (const int status = OpenArchiveForJob(*engine, request.archive); status != 0) return status;
-
+  EngineJob job(request, {kNoEntries});
+  if (const int status = job.Open(); status != 0) return status;
+  ArchiveEngine& engine = job.Engine();
+  std::unique_ptr<FileSpecList> entries = engine.CreateList(kEntryList);
   ArchiveInfo info;
-  engine->GetArchiveInfo(patterns.get(), nullptr, nullptr, entries.get(), &info);
-  progress.Clear();
-  const ErrorCode code = engine->GetErrorCode();
+  engine.GetArchiveInfo(&job.Patterns(), nullptr, nullptr, entries.get(), &info);
+  job.Progress().Clear();
+  const ErrorCode code = engine.GetErrorCode();
   if (code != ERR_NONE) return ReportArchiveResult(request.archive, code);
   if (info.signature.valid == 0) {
     std::cerr << "kvr: " << Printable(request.archive) << ": not signed\n";
