@@ -31,10 +31,8 @@ void ArchiveEngine::ClearArchiveState() {
   stripPrefix_.clear();
   testMode_ = false;
   signatureInfo_ = SignatureInfo{};
-  SecureClear(filePasswordAsked_);
-  SecureClear(filePasswordInUse_);
-  SecureClear(directoryPasswordAsked_);
-  SecureClear(directoryPasswordInUse_);
+  cipher_.Reset();
+  verifier_.Reset();
   encryptionKind_ = 0;
   SecureZero(&archiveOptions_, sizeof archiveOptions_);
   archiveOptions_ = ArchiveOptions{};

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "engine/disk_writer.h"
-#include "engine/encryption.h"
+#include "engine/archive_cipher.h"
 #include "engine/engine_base.h"
 #include "engine/file_entry.h"
 #include "engine/file_spec_list.h"
 #include "engine/header_cursor.h"
 #include "engine/header_fields.h"
 #include "engine/records.h"
+#include "engine/signature_check.h"
 #include "engine/run_log.h"
 #include "util/error_codes.h"
 
@@ -55,18 +56,15 @@ class ArchiveEngine final : public EngineBase {
   void ListEntries(const EntrySelection& selection, FileSpecList& entries);
   void Summarize(const FileSpecList* entries, ArchiveInfo& info) const;
 
-  UnavailableCipher cipher_{ErrorSink(error_)};
+  ArchiveCipher cipher_{ErrorSink(error_), callbacks_};
   HeaderCursor cursor_{ErrorSink(error_), cipher_};
   DiskWriter writer_{ErrorSink(error_)};
+  SignatureVerifier verifier_{ErrorSink(error_), cipher_, callbacks_};
 
   std::string outputBase_;
   std::string stripPrefix_;
   bool testMode_ = false;
   SignatureInfo signatureInfo_;
-  std::string filePasswordAsked_;
-  std::string filePasswordInUse_;
-  std::string directoryPasswordAsked_;
-  std::string directoryPasswordInUse_;
   int32_t encryptionKind_ = 0;  // chosen by the archive options record
   ArchiveOptions archiveOptions_;
   std::vector<uint8_t> archiveSubRecord_;

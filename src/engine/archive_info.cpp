@@ -7,6 +7,7 @@
 #include "engine/volume_walk.h"
 #include "format/block_format.h"
 #include "platform/attributes.h"
+#include "util/allocation.h"
 
 namespace kvr {
 namespace {
@@ -22,13 +23,24 @@ uint32_t Ratio(uint64_t packed, uint64_t unpacked) {
   return uint32_t(PercentOf(packed, unpacked));
 }
 
+// The signature check and where its outcome goes.
+struct SignatureCheck {
+  SignatureVerifier& verifier;
+  SignatureInfo& info;
+};
+
 // Collects the selected entries; a part continued from an earlier volume adds to the entry it
 // belongs to.
 class ListingVisitor final : public VolumeVisitor {
  public:
   ListingVisitor(const HeaderCursor& cursor, const EntrySelection& selection, const ExtractOptions& options,
-                 FileSpecList& entries, ErrorSink errors)
-      : cursor_(cursor), selection_(selection), options_(options), entries_(entries), errors_(errors) {}
+                 FileSpecList& entries, SignatureCheck signature, ErrorSink errors)
+      : cursor_(cursor),
+        selection_(selection),
+        options_(options),
+        entries_(entries),
+        signature_(signature),
+        errors_(errors) {}
 
   bool Visit(FileEntry& entry) override {
     entry.methodClass = MethodClassOf(entry.method);
@@ -43,18 +55,15 @@ class ListingVisitor final : public VolumeVisitor {
     }
     lastListed_ = selection_.Matches(entry);
     if (lastListed_) {
-      try {
-        entries_.AppendEntry(entry);
-      } catch (const std::bad_alloc&) {
-        errors_.Fail(ERR_NO_MEMORY);
-      }
+      if (!Allocated([&] { entries_.AppendEntry(entry); })) errors_.Fail(ERR_NO_MEMORY);
     }
     return !errors_.Failed();
   }
 
   void VolumeEnded() override {
     if (!cursor_.Main().isSigned || !cursor_.Marks().signatureFound) return;
-    VerifySignature(errors_);
+    signature_.verifier.Verify(cursor_.Path(), cursor_.Marks().signaturePosition, cursor_.Main().headersEncrypted,
+                               signature_.info);
     if (errors_.Code() == ERR_SIGNATURE_BROKEN && (options_.ignoreBrokenSignature || options_.continueOnErrors))
       errors_.Clear();
   }
@@ -64,6 +73,7 @@ class ListingVisitor final : public VolumeVisitor {
   const EntrySelection& selection_;
   const ExtractOptions& options_;
   FileSpecList& entries_;
+  SignatureCheck signature_;
   ErrorSink errors_;
   bool lastListed_ = false;
 };
@@ -78,7 +88,8 @@ void ArchiveEngine::GetArchiveInfo(const FileSpecList* patterns, const FileSpecL
 }
 
 void ArchiveEngine::ListEntries(const EntrySelection& selection, FileSpecList& entries) {
-  ListingVisitor visitor(cursor_, selection, extractOptions_, entries, ErrorSink(error_));
+  ListingVisitor visitor(cursor_, selection, extractOptions_, entries, SignatureCheck{verifier_, signatureInfo_},
+                         ErrorSink(error_));
   WalkVolumes(cursor_, visitor, nullptr, ErrorSink(error_));
 }
 

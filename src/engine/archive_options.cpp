@@ -7,6 +7,7 @@
 #include "engine/archive_engine.h"
 #include "format/methods.h"
 #include "util/path.h"
+#include "util/allocation.h"
 
 namespace kvr {
 namespace {
@@ -47,11 +48,7 @@ void ArchiveEngine::SetArchiveOptions(const void* record) {
   } wipe{options};
   if (options.recordSize != kArchiveOptionsSize) return SetError(ERR_BAD_PARAMETER);
   if (const uint8_t* sub = options.SubRecord()) {
-    try {
-      archiveSubRecord_.assign(kSubRecordSize, 0);
-    } catch (const std::bad_alloc&) {
-      return SetError(ERR_NO_MEMORY);
-    }
+    if (!Allocated([&] { archiveSubRecord_.assign(kSubRecordSize, 0); })) return SetError(ERR_NO_MEMORY);
     uint32_t third;
     std::memcpy(&third, sub + 8, sizeof third);
     std::memcpy(archiveSubRecord_.data(), sub, third == kSubRecordSize ? kSubRecordSize : kShortSubRecordSize);
@@ -87,14 +84,14 @@ void ArchiveEngine::SetArchiveOptions(const void* record) {
   }
   std::string filePassword = RecordText(options.filePassword);
   if (!filePassword.empty() && options.encryptionSelector != 0) {
-    filePasswordAsked_ = filePasswordInUse_ = filePassword;
+    cipher_.PresetFilePassword(filePassword);
     const uint32_t s = options.encryptionSelector;
     encryptionKind_ = s == 2 ? 1 : (s == 3 || s == 4) ? 2 : 0;
   }
   std::string directoryPassword = RecordText(options.directoryPassword);
   if (!directoryPassword.empty() && options.encryptDirectory) {
     if (encryptionKind_ != 0) {
-      directoryPasswordAsked_ = directoryPasswordInUse_ = directoryPassword;
+      cipher_.PresetDirectoryPassword(directoryPassword);
     } else {
       options.encryptDirectory = 0;
       SetError(ERR_NO_ENCRYPTION);

@@ -85,10 +85,13 @@ bool ExtractionRun::ExtractEntry(const FileEntry& entry, EntryPlan& plan) {
     if (entry.IsDirectory()) return MakeFolder(entry, plan);
     if (const Step step = OpenOutput(entry, plan); step != Step::kGoOn) return step == Step::kNextEntry;
     if (const Step step = StartInput(entry, forcePassword); step != Step::kGoOn) return step == Step::kNextEntry;
-    if (!errors_.Failed()) DecodeEntry(entry);
+    // Only a password that decoded the entry into a wrong CRC is asked for again; one that could not
+    // be set up at all has had its prompts already.
+    const bool decoded = !errors_.Failed();
+    if (decoded) DecodeEntry(entry);
     if (errors_.Failed()) {
       writer_.Close(!settings_.options->continueOnErrors);
-      if (errors_.Code() == ERR_BAD_PASSWORD) {
+      if (decoded && errors_.Code() == ERR_BAD_PASSWORD) {
         if (!cursor_.ReturnTo(header.path, header.volumeNumber, header.position)) return false;
         errors_.Clear();
         forcePassword = true;

@@ -29,6 +29,9 @@ bool HeaderCursor::ReadPlainBlock() {
   const int64_t n = ReadBytes(buffer, kBlockHeaderSize, file_);
   if (n == 0) return false;  // end of the archive at a block boundary
   if (n != int64_t(kBlockHeaderSize)) return errors_.Fail(ERR_FILE_ACCESS);
+  // The signature block ends the walk; its own check reads it, so a damaged or cut one is reported
+  // as a broken signature rather than a broken archive.
+  if (buffer[2] == block::kSignature) return true;
   const size_t size = DeclaredSize(buffer);
   if (size < kBlockHeaderSize) return errors_.Fail(ERR_BAD_DATA);
   const size_t rest = size - kBlockHeaderSize;
@@ -50,7 +53,7 @@ bool HeaderCursor::ReadEncryptedBlock(uint16_t& encLength, bool retry) {
     if (n != int64_t(kEncryptedLengthSize)) return errors_.Fail(ERR_FILE_ACCESS);
     encLength = LoadLe16(lengthBytes);
     if (ReadBytes(buffer, encLength, file_) != int64_t(encLength)) return errors_.Fail(ERR_FILE_ACCESS);
-    if (!decryptor_.DecryptHeaderBlock(buffer, encLength, retry)) return false;
+    if (!decryptor_.DecryptHeaderBlock(buffer, encLength, buffer_.size(), retry, path_)) return false;
     const size_t size = encLength >= kBlockHeaderSize ? DeclaredSize(buffer) : 0;
     if (size >= kBlockHeaderSize && size <= encLength && HeaderCrcMatches(buffer, size)) return true;
     if (SeekFile(file_, start, SeekOrigin::Start) < 0) return errors_.Fail(ERR_FILE_ACCESS);

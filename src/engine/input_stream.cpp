@@ -21,6 +21,7 @@ void InputStream::StartEntry(const FileEntry& entry, Decryptor* decryptor) {
 }
 
 int64_t InputStream::Read(uint8_t* dest, size_t count) {
+  const size_t capacity = count;
   size_t sum = 0;
   while (count > 0) {
     if (packedLeft_ == 0) {
@@ -43,7 +44,7 @@ int64_t InputStream::Read(uint8_t* dest, size_t count) {
     if (size_t(n) < chunk) break;  // the file ended early
     if (!(packedLeft_ == 0 && continues_)) break;
   }
-  if (decryptor_ != nullptr && sum > 0) decryptor_->DecryptEntryData(dest, sum);
+  if (decryptor_ != nullptr && sum > 0) decryptor_->DecryptEntryData(dest, sum, capacity);
   return int64_t(sum);
 }
 

@@ -31,6 +31,15 @@ struct Recorder final : EngineCallbacks {
   uint64_t runTotal = 0;
   int runKind = -1;
   bool volumePrompt = true;  // false: the recorder cannot ask for volumes
+  // Password answers in order; once they are used up the prompt is cancelled, or the last answer is
+  // given again for ever when repeatLastPassword is set.
+  std::vector<std::string> filePasswords;
+  std::vector<std::string> directoryPasswords;
+  bool repeatLastPassword = false;
+  std::vector<std::string> filePasswordPrevious;  // the previous password of every file prompt
+  std::vector<std::string> filePasswordNames;
+  std::vector<std::string> directoryPasswordPrevious;
+  std::vector<std::string> directoryPasswordNames;
 
   EngineCallbacks* Callbacks(bool withVolumePrompt = true) {
     volumePrompt = withVolumePrompt;
@@ -43,6 +52,22 @@ struct Recorder final : EngineCallbacks {
   }
   bool OnEntryStart(const std::string& name, const std::string&) override {
     started.push_back(name);
+    return true;
+  }
+  bool AskFilePassword(const std::string& previous, std::string& password, const std::string& name) override {
+    filePasswordPrevious.push_back(previous);
+    filePasswordNames.push_back(name);
+    return Answer(filePasswords, password);
+  }
+  bool AskDirectoryPassword(const std::string& previous, std::string& password, const std::string& name) override {
+    directoryPasswordPrevious.push_back(previous);
+    directoryPasswordNames.push_back(name);
+    return Answer(directoryPasswords, password);
+  }
+  bool Answer(std::vector<std::string>& answers, std::string& password) const {
+    if (answers.empty()) return false;
+    password = answers.front();
+    if (answers.size() > 1 || !repeatLastPassword) answers.erase(answers.begin());
     return true;
   }
   bool OnProgress(uint32_t, uint32_t) override { return progressAnswer == 1; }

@@ -187,8 +187,9 @@ TEST_F(EngineTest, DamagedArchivesFailWithTheirCode) {
          r.FileWithData({.name = "a", .data = "1", .flags = 0x0008});
        },
        ERR_CONTINUED_ENTRY},
-      {"encrypted entry", [](RawArchive& r) { r.Main(); r.FileWithData({.name = "a", .data = "1", .flags = 0x0002}); },
-       ERR_UNSUPPORTED},
+      {"encrypted entry, password prompt refused",
+       [](RawArchive& r) { r.Main(); r.FileWithData({.name = "a", .data = "1", .flags = 0x0002}); },
+       ERR_CANCELLED},
       {"no main header", [](RawArchive& r) { r.Data("just some bytes, long enough to be searched"); },
        ERR_NOT_ARCHIVE},
   };
