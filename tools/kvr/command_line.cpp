@@ -137,8 +137,8 @@ void AddEngineOptions(CLI::App& command, EngineRequest& request, Secrets& secret
   file->excludes(password);
   secrets.options.push_back(password);
   secrets.options.push_back(command.add_option("--dir-password,--header-password", request.directoryPassword,
-                                               "Password of an encrypted archive directory (needs -p or "
-                                               "--password-file as well)"));
+                                               "Password of an encrypted archive directory when it is not the "
+                                               "file password (needs -p or --password-file as well)"));
   secrets.values.push_back(&request.password);
   secrets.values.push_back(&request.directoryPassword);
 }

@@ -58,10 +58,10 @@ void PassPasswords(ArchiveEngine& engine, EngineRequest& request) {
   auto record = std::make_unique<ArchiveOptions>();
   CopyText(record->filePassword, request.password);
   record->encryptionSelector = 2;
-  if (!request.directoryPassword.empty()) {
-    CopyText(record->directoryPassword, request.directoryPassword);
-    record->encryptDirectory = 1;
-  }
+  // An encrypted directory is tried with the file password unless it has its own; a wrong one only
+  // makes the engine ask.
+  CopyText(record->directoryPassword, request.directoryPassword.empty() ? request.password : request.directoryPassword);
+  record->encryptDirectory = 1;
   engine.SetOptions(kArchiveOptionsKind, record.get());
   SecureZero(record.get(), sizeof *record);
   SecureClear(request.password);

@@ -18,8 +18,8 @@ namespace kvr::tool {
 // Throws UsageError for passwords too long for the engine or an unusable output folder. Reads the
 // password file when one is named.
 void CheckEngineRequest(EngineRequest& request);
-// Hands the passwords to the engine (before OpenArchive, so an encrypted directory can be read) and
-// wipes every copy the tool holds.
+// Hands the passwords to the engine (before OpenArchive, so an encrypted directory can be read; the
+// file password stands for the directory's when that is not given) and wipes every copy the tool holds.
 void PassPasswords(ArchiveEngine& engine, EngineRequest& request);
 
 // The exit status: ExitCodeFor of the engine's result, or of the first failed entry when the run went
