@@ -73,9 +73,9 @@ bool JobCallbacks::AskPassword(const std::string& prompt, const std::string& wha
 
 bool JobCallbacks::AskFilePassword(const std::string& previous, std::string& password, const std::string& name) {
   // An empty password from --password-file is a real one (kind 2 keys it with zeros); the engine
-  // asks for it because it takes an empty password for none. It is answered once, without a prompt.
-  if (request_.passwordGiven && previous.empty() && !emptyPasswordAnswered_) {
-    emptyPasswordAnswered_ = true;
+  // asks for it at every entry because it takes an empty password for none. A wrong one is answered
+  // the same way until the engine gives up on it.
+  if (request_.passwordGiven && previous.empty()) {
     password.clear();
     return true;
   }

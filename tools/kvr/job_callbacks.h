@@ -47,7 +47,6 @@ class JobCallbacks final : public EngineCallbacks {
   ProgressLine& progress_;
   bool overwriteAll_;
   bool entrySkipped_ = false;
-  bool emptyPasswordAnswered_ = false;
   ErrorCode firstFailure_ = ERR_NONE;
   size_t succeeded_ = 0;
   size_t failed_ = 0;
