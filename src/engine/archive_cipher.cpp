@@ -54,21 +54,19 @@ void ArchiveCipher::Reset() {
   SecureZero(&schedule_, sizeof schedule_);
 }
 
-void ArchiveCipher::PresetFilePassword(std::string_view password) {
-  SecureClear(file_.asked);
-  SecureClear(file_.inUse);
-  file_.asked = file_.inUse = password;
-  CutToBuffer(file_.asked);
-  CutToBuffer(file_.inUse);
+void ArchiveCipher::Preset(PasswordPair& pair, std::string_view password) {
+  SecureClear(pair.asked);
+  SecureClear(pair.inUse);
+  pair.asked = password;
+  CutToBuffer(pair.asked);
+  pair.inUse = pair.asked;
 }
+
+void ArchiveCipher::PresetFilePassword(std::string_view password) { Preset(file_, password); }
 
 void ArchiveCipher::PresetDirectoryPassword(std::string_view password) {
   directoryProven_ = usedOnce_ = false;
-  SecureClear(directory_.asked);
-  SecureClear(directory_.inUse);
-  directory_.asked = directory_.inUse = password;
-  CutToBuffer(directory_.asked);
-  CutToBuffer(directory_.inUse);
+  Preset(directory_, password);
 }
 
 bool ArchiveCipher::SetUpEntryKey(const FileEntry& entry, bool forcePrompt) {

@@ -42,6 +42,7 @@ class ArchiveCipher final : public Decryptor {
     std::string inUse;
   };
 
+  static void Preset(PasswordPair& pair, std::string_view password);
   bool AskDirectoryPassword(bool retry, const std::string& archivePath);
 
   ErrorSink errors_;

@@ -1,5 +1,6 @@
 // Self-extractors built from the real stub and run as processes: silent runs, exit statuses of
-// failures, the run-after program in both flows, and the terminal interface on a pseudo-terminal.
+// failures, the run-after program in both flows, the terminal interface on a pseudo-terminal, and
+// encrypted and signed archives.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -14,6 +15,7 @@
 
 #include "frontend_fixture.h"
 #include "sfx_fixture.h"
+#include "support/archive_crypto.h"
 
 extern char** environ;
 
@@ -338,6 +340,103 @@ TEST_F(SfxProcessTest, TerminalRunAfterStartsInTheProgramsFolder) {
   EXPECT_EQ(session.Finish(), 0);
   EXPECT_EQ(AwaitFile(At("report")), RealPath(At("typed/sub")) + "\n[a b]\n[c]\n");
   EXPECT_EQ(session.Output().find("extracted/tested"), std::string::npos);  // no summary with a program
+}
+
+}  // namespace
+}  // namespace kvr
+
+namespace kvr {
+namespace {
+
+// Self-extractors around hand-made archives: encrypted entries, and signatures that cover every byte
+// before their block, the stub's own included. The stub trusts the tests' root key.
+class SfxCryptoTest : public SfxProcessTest {
+ protected:
+  // Writes stub + payload + the blocks that `build` appends; a signature block follows when `signer`
+  // is given.
+  void BuildRaw(const SfxSettings& settings, const std::function<void(test::RawArchive&)>& build,
+                const test::SigningKey* signer = nullptr) {
+    std::vector<uint8_t> prefix;
+    WriteStatus status;
+    const std::vector<uint8_t> stub = test::BytesOf(test::ReadWholeFile(KVRSFX_TESTKEY_STUB_PATH));
+    ASSERT_EQ(BuildSfxPrefix(stub, SfxPayload{test::EnglishLanguage(), settings}, prefix, status), ERR_NONE);
+    test::RawArchive raw;
+    raw.bytes = prefix;
+    raw.Main(signer != nullptr ? 0x2000 : 0);
+    build(raw);
+    if (signer != nullptr) {
+      test::Signing signing;
+      signing.signer = signer;
+      signing.signerName = "Release Team";
+      const test::Bytes block = test::SignatureBlock(raw.bytes, signing);
+      raw.bytes.insert(raw.bytes.end(), block.begin(), block.end());
+    }
+    std::filesystem::remove(exe);
+    test::WriteBytesFile(exe, raw.bytes);
+    chmod(exe.c_str(), 0755);
+  }
+  static void Locked(test::RawArchive& raw) {
+    raw.FileWithData({.name = "open.txt", .data = "open"});
+    test::EncryptedFile(raw, {.name = "locked.txt", .data = std::string(50000, 'L')}, 2, "right");
+  }
+};
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST_F(SfxCryptoTest, SignerIsShownOnceAndABrokenSignatureFailsTheCancelledDialog) {
+  const test::SigningKey signer(1024);
+  BuildRaw(test::TestSettings(At("out")), [](test::RawArchive& r) { r.FileWithData({.name = "a.txt", .data = "a"}); },
+           &signer);
+  std::string errors;
+  // Nobody can press Extract without a user interface: the dialog ends after the check, with nothing
+  // failed.
+  EXPECT_EQ(RunDetached(exe, root_, &errors), 0);
+  EXPECT_EQ(Occurrences(errors, "contains a valid digital signature"), 1u) << errors;
+  EXPECT_EQ(Occurrences(errors, "by Release Team"), 1u) << errors;
+
+  // One byte of the stub's section table, which the program itself never reads.
+  std::string bytes = test::ReadWholeFile(exe);
+  bytes[test::ReadWholeFile(KVRSFX_TESTKEY_STUB_PATH).size() - 2] ^= 1;
+  std::filesystem::remove(exe);
+  test::WriteFile(exe, bytes);
+  chmod(exe.c_str(), 0755);
+  EXPECT_EQ(RunDetached(exe, root_, &errors), 8);
+  EXPECT_NE(errors.find("28118"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("valid digital signature"), std::string::npos) << errors;
+}
+
+TEST_F(SfxCryptoTest, EncryptedEntryWithoutAUserEndsCancelledWithoutItsFile) {
+  BuildRaw(Silent(), Locked);
+  std::string errors;
+  EXPECT_EQ(RunDetached(exe, root_, &errors), 9);
+  EXPECT_EQ(Read("out/open.txt"), "open");
+  EXPECT_FALSE(std::filesystem::exists(At("out/locked.txt")));
+}
+
+TEST_F(SfxCryptoTest, TerminalAsksAgainAfterAWrongPasswordWithoutEchoingIt) {
+  BuildRaw(test::TestSettings(At("out")), Locked);
+  PtySession session(exe, root_);
+  ASSERT_TRUE(session.Started());
+  ASSERT_TRUE(session.WaitFor("Enter: Extract\r\n> ")) << session.Output();
+  session.Send("\n");
+  // The prompt is shown just before echo goes off, and switching it off discards type-ahead: a user
+  // reads the prompt first, and so does this test before it types.
+  const auto typePassword = [&](std::string_view keys) {
+    ASSERT_TRUE(session.WaitFor("The file locked.txt is encrypted.")) << session.Output();
+    ASSERT_TRUE(session.WaitFor("Password: ")) << session.Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    session.Send(keys);
+  };
+  typePassword("wrong-guess\n");
+  typePassword("right\n");
+  ASSERT_TRUE(session.WaitFor("setup.run: 2 file(s)/folder(s) extracted/tested.")) << session.Output();
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_EQ(Read("out/locked.txt"), std::string(50000, 'L'));
+  EXPECT_EQ(session.Output().find("wrong-guess"), std::string::npos) << session.Output();
 }
 
 }  // namespace
