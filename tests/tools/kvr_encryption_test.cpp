@@ -106,9 +106,9 @@ TEST(KvrEncryptionTest, WrongPasswordAsksAgainOrCancels) {
   EXPECT_TRUE(ReadWholeFile(dir / "out/data.bin") == Pattern(20000)) << run.out;
 }
 
-// `kvr verify` of a build that trusts the tests' root key.
-KvrRun Verify(const Args& args, const std::string& folder) {
-  return RunDetached(KVR_TEST_ROOT_TOOL_PATH, Joined({"verify"}, args), folder);
+// `kvr verify` (or another command) of a build that trusts the tests' root key.
+KvrRun Verify(const Args& args, const std::string& folder, const char* command = "verify") {
+  return RunDetached(KVR_TEST_ROOT_TOOL_PATH, Joined({command}, args), folder);
 }
 
 TEST(KvrSignatureTest, VerifyReportsByResult) {
@@ -139,13 +139,21 @@ TEST(KvrSignatureTest, VerifyReportsByResult) {
     KvrRun run = Verify(Joined(row.verifyOptions, {"s.kvr"}), dir.Path());
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("signed by Release Team on "), std::string::npos) << run.out;
-    // One byte changed anywhere before the signature (here in the middle of the file).
+    run = Verify(Joined(row.verifyOptions, {"s.kvr"}), dir.Path(), "t");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("signed by Release Team on "), std::string::npos) << run.out;
+    // One byte changed anywhere before the signature (here in the middle of the file): `t` reports the
+    // signature as well, although it goes on past the entry that byte may have broken.
     std::string bytes = ReadWholeFile(dir / "s.kvr");
     bytes[bytes.size() / 2] ^= 0x20;
     WriteWholeFile(dir / "changed.kvr", bytes);
-    run = Verify(Joined(row.verifyOptions, {"changed.kvr"}), dir.Path());
-    EXPECT_EQ(run.exitCode, 8);
-    EXPECT_NE(run.err.find("ERR_SIGNATURE_BROKEN"), std::string::npos) << run.err;
+    for (const std::string command : {"verify", "t"}) {
+      // A damaged encrypted entry reads as a wrong password, which ends a run that cannot ask.
+      if (command == "t" && !row.verifyOptions.empty()) continue;
+      run = Verify(Joined(row.verifyOptions, {"changed.kvr"}), dir.Path(), command.c_str());
+      EXPECT_EQ(run.exitCode, 8) << command;
+      EXPECT_NE(run.err.find("ERR_SIGNATURE_BROKEN"), std::string::npos) << command << run.err;
+    }
   }
 
   const struct {

@@ -17,6 +17,7 @@
 #include "kvr/job_callbacks.h"
 #include "kvr/key_files.h"
 #include "kvr/progress_line.h"
+#include "kvr/signature_check.h"
 #include "kvr/terminal.h"
 
 namespace kvr::tool {
@@ -82,6 +83,20 @@ ExtractOptions OptionsFor(const EngineRequest& request) {
   return options;
 }
 
+// A test checks the signature too, and reports a broken one although it went on past entry failures:
+// the check runs without continue-on-errors, which would clear that error. A build that trusts no root
+// key leaves signatures alone here (`kvr verify` says why it cannot check them).
+ErrorCode TestSignature(EngineJob& job, ExtractOptions& options) {
+  if (!TrustsRootKey()) return ERR_NONE;
+  options.continueOnErrors = 0;
+  job.Engine().SetOptions(kExtractOptionsKind, &options);
+  const SignatureInfo signature = CheckSignature(job.Engine());
+  job.Progress().Clear();
+  const ErrorCode code = job.Engine().GetErrorCode();
+  if (code == ERR_NONE && signature.valid != 0) std::cout << SignedLine(job.Archive(), signature) << "\n";
+  return code;
+}
+
 void PrintSummary(const EngineRequest& request, const JobCallbacks& callbacks) {
   if (!request.extract) {
     std::cout << callbacks.Succeeded() + callbacks.Failed() << " file(s) tested: " << callbacks.Succeeded()
@@ -124,7 +139,7 @@ int RunEngineJob(EngineRequest& request) {
   if (const int status = job.Open(); status != 0) return status;
 
   ArchiveEngine& engine = job.Engine();
-  const ExtractOptions options = OptionsFor(request);
+  ExtractOptions options = OptionsFor(request);
   engine.SetOptions(kExtractOptionsKind, &options);
   if (request.extract)
     engine.ExtractEntries(&job.Patterns(), nullptr, nullptr);
@@ -132,8 +147,9 @@ int RunEngineJob(EngineRequest& request) {
     engine.TestEntries();
   job.Progress().Clear();
   ErrorCode code = engine.GetErrorCode();
-  if (code == ERR_NONE) code = job.Callbacks().FirstFailure();
   PrintSummary(request, job.Callbacks());
+  if (!request.extract && code == ERR_NONE) code = TestSignature(job, options);
+  if (code == ERR_NONE) code = job.Callbacks().FirstFailure();
   return ReportArchiveResult(request.archive, code);
 }
 

@@ -44,6 +44,7 @@ class EngineJob {
   FileSpecList& Patterns() { return *patterns_; }
   JobCallbacks& Callbacks() { return *callbacks_; }
   ProgressLine& Progress() { return progress_; }
+  const std::string& Archive() const { return request_.archive; }
 
  private:
   EngineRequest& request_;

@@ -1,50 +1,30 @@
-// The signature check is the engine's: GetArchiveInfo walks the headers (selecting nothing) and checks
-// the signature it meets at the end; the directory password is asked for like in `x` and `t`.
+// `kvr verify`: the signature check on an archive opened like `x` and `t` open it, so the directory
+// password is passed or asked for the same way.
 #include "kvr/verify_command.h"
 
-#include <cstdio>
 #include <iostream>
-#include <memory>
 
 #include "kvr/display_text.h"
 #include "kvr/engine_job.h"
 #include "kvr/engine_open.h"
-#include "platform/file_time.h"
+#include "kvr/signature_check.h"
 
 namespace kvr::tool {
-namespace {
-
-// A pattern that selects no entry: the walk only reads the headers.
-constexpr const char* kNoEntries = "/";
-
-std::string LocalTimeText(FileTime utc) {
-  FileTime local = 0;
-  CivilTime civil;
-  if (!UtcToLocal(utc, local) || !FileTimeToCivil(local, civil)) return "an unknown time";
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", civil.year, civil.month, civil.day,
-                civil.hour, civil.minute, civil.second);
-  return text;
-}
-
-}  // namespace
 
 int RunVerify(EngineRequest& request) {
-  EngineJob job(request, {kNoEntries});
+  EngineJob job(request, {});
   if (const int status = job.Open(); status != 0) return status;
-  ArchiveEngine& engine = job.Engine();
-  std::unique_ptr<FileSpecList> entries = engine.CreateList(kEntryList);
-  ArchiveInfo info;
-  engine.GetArchiveInfo(&job.Patterns(), nullptr, nullptr, entries.get(), &info);
+  const SignatureInfo signature = CheckSignature(job.Engine());
   job.Progress().Clear();
-  const ErrorCode code = engine.GetErrorCode();
+  const ErrorCode code = job.Engine().GetErrorCode();
+  if (code != ERR_NONE && !TrustsRootKey())
+    std::cerr << "kvr: this kvr was built without a root public key (KVR_ROOT_PUBLIC_KEY): it verifies no signature\n";
   if (code != ERR_NONE) return ReportArchiveResult(request.archive, code);
-  if (info.signature.valid == 0) {
+  if (signature.valid == 0) {
     std::cerr << "kvr: " << Printable(request.archive) << ": not signed\n";
     return kExitNotSigned;
   }
-  std::cout << Printable(request.archive) << ": signed by " << Printable(info.signature.signer) << " on "
-            << LocalTimeText(info.signature.signingTime.Get()) << "\n";
+  std::cout << SignedLine(request.archive, signature) << "\n";
   return 0;
 }
 
