@@ -56,12 +56,13 @@ bool TerminalDevice::Write(std::string_view text) {
   return fd_ >= 0;
 }
 
-LineRead TerminalDevice::ReadLine(std::string& line, bool echo, size_t maxBytes) {
+LineRead TerminalDevice::ReadLine(std::string& line, bool echo, size_t maxBytes, std::string_view prompt) {
   line.clear();
   if (fd_ < 0) return LineRead::EndOfInput;
   if (InterruptCatcher::Interrupted()) return LineRead::Interrupted;
   line.reserve(maxBytes);
   EchoOff quiet(echo ? -1 : fd_);
+  if (!prompt.empty() && !Write(prompt)) return LineRead::EndOfInput;
   bool tooLong = false;
   for (;;) {
     if (!InterruptCatcher::WaitForInput(fd_)) return LineRead::Interrupted;

@@ -27,8 +27,9 @@ class TerminalDevice {
   // `line`: nothing is cut silently. The buffer is reserved before the first byte arrives, so a
   // password is never copied by a reallocation; the caller clears it. With `echo` false the typed
   // characters are not shown and type-ahead is discarded; the echo comes back on every path.
-  // A pending stop request gives Interrupted.
-  LineRead ReadLine(std::string& line, bool echo, size_t maxBytes = kMaxLineBytes);
+  // A pending stop request gives Interrupted. `prompt` is written once echo is off, so that an answer
+  // typed the moment the prompt shows is neither echoed nor discarded.
+  LineRead ReadLine(std::string& line, bool echo, size_t maxBytes = kMaxLineBytes, std::string_view prompt = {});
 
   static constexpr size_t kMaxLineBytes = 4096;
 

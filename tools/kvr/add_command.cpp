@@ -10,6 +10,7 @@
 
 #include "archiver/archive_writer.h"
 #include "archiver/volume_name.h"
+#include "kvr/archive_protection.h"
 #include "kvr/display_text.h"
 #include "kvr/exit_status.h"
 #include "kvr/interrupt.h"
@@ -77,15 +78,19 @@ int Abandon(ArchiveWriter& writer, ErrorCode code, const std::string& message) {
 
 }  // namespace
 
-int RunAdd(const AddRequest& request) {
+int RunAdd(AddRequest& request) {
   PackingSetup packing(request.packing);
   CheckRequest(request);
+  const ProtectionSetup protection(request.protection);
+  packing.SetEncryptor(protection.Encryptor());
   const SourceScan scan = CollectSources(request.paths, ArchiveFiles(request.archive));
   if (!ReportScan(scan)) return ExitCodeFor(ERR_FILE_ACCESS);
 
   const InterruptScope interrupts;
   ArchiveWriter writer;
-  if (writer.Create(request.archive, OptionsFor(request)) != ERR_NONE)
+  WriterOptions options = OptionsFor(request);
+  protection.Apply(options);
+  if (writer.Create(request.archive, options) != ERR_NONE)
     return Abandon(writer, writer.Error(), Printable(writer.ErrorText()));
   packing.Attach(writer);
   std::string message;

@@ -6,6 +6,6 @@
 namespace kvr::tool {
 
 // The exit status. Throws UsageError for requests that cannot be carried out as given.
-int RunAdd(const AddRequest& request);
+int RunAdd(AddRequest& request);
 
 }  // namespace kvr::tool

@@ -10,12 +10,15 @@
 
 #include "crypto/secure_zero.h"
 #include "kvr/add_command.h"
+#include "kvr/archive_protection.h"
 #include "kvr/engine_job.h"
 #include "kvr/exit_status.h"
 #include "kvr/list_command.h"
 #include "kvr/requests.h"
 #include "kvr/sfx_command.h"
 #include "kvr/sfx_setting_fields.h"
+#include "kvr/signing_commands.h"
+#include "kvr/verify_command.h"
 #include "util/version.h"
 
 namespace kvr::tool {
@@ -119,24 +122,37 @@ CLI::App* AddSfxCommand(CLI::App& app, SfxRequest& request) {
   return command;
 }
 
-// The two password options of one command, kept so their parsed text can be wiped.
-struct SecretOptions {
-  CLI::Option* password = nullptr;
-  CLI::Option* directoryPassword = nullptr;
+// The options that carry passwords, and where their values are parsed to, so that every copy can be
+// wiped once the command line is read.
+struct Secrets {
+  std::vector<CLI::Option*> options;
+  std::vector<const std::string*> values;
 };
 
-SecretOptions AddEngineOptions(CLI::App& command, EngineRequest& request) {
+void AddEngineOptions(CLI::App& command, EngineRequest& request, Secrets& secrets) {
   command.add_option("archive", request.archive, "The archive (its first volume)")->required();
-  SecretOptions secrets;
-  secrets.password = command.add_option("-p,--password", request.password, "Password of encrypted entries");
-  secrets.directoryPassword = command.add_option("--dir-password", request.directoryPassword,
-                                                 "Password of an encrypted archive directory (needs -p as well)");
-  return secrets;
+  CLI::Option* password = command.add_option("-p,--password", request.password, "Password of encrypted entries");
+  CLI::Option* file = command.add_option("--password-file", request.passwordFile,
+                                         "Password of encrypted entries: the first line of FILE (may be empty)")
+                          ->type_name("FILE");
+  file->excludes(password);
+  secrets.options.push_back(password);
+  secrets.options.push_back(command.add_option("--dir-password,--header-password", request.directoryPassword,
+                                               "Password of an encrypted archive directory when it is not the "
+                                               "file password (needs -p or --password-file as well)"));
+  secrets.values.push_back(&request.password);
+  secrets.values.push_back(&request.directoryPassword);
+}
+
+void AddProtection(CLI::App& command, ProtectionRequest& request, Secrets& secrets) {
+  for (CLI::Option* option : AddProtectionOptions(command, request)) secrets.options.push_back(option);
+  secrets.values.push_back(&request.passwordText);
+  secrets.values.push_back(&request.headerPassword);
 }
 
 // CLI11 keeps the text it parsed for every option; the passwords' copies are overwritten there too.
-void WipeParsedText(const SecretOptions& secrets) {
-  for (CLI::Option* option : {secrets.password, secrets.directoryPassword})
+void WipeParsedText(const Secrets& secrets) {
+  for (CLI::Option* option : secrets.options)
     for (std::string& text : const_cast<CLI::results_t&>(option->results())) SecureClear(text);
 }
 
@@ -147,7 +163,8 @@ void WipeSecretArguments(int argc, char** argv, const std::string& secret) {
     const std::string_view arg = argv[i];
     if (arg.size() < secret.size() || arg.substr(arg.size() - secret.size()) != secret) continue;
     const std::string_view prefix = arg.substr(0, arg.size() - secret.size());
-    if (prefix.empty() || prefix == "-p" || prefix == "--password=" || prefix == "--dir-password=")
+    if (prefix.empty() || prefix == "-p" || prefix == "--password=" || prefix == "--dir-password=" ||
+        prefix == "--header-password=")
       SecureZero(argv[i] + prefix.size(), secret.size());
   }
 }
@@ -195,6 +212,7 @@ int RunCommandLine(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer(kFooter);
 
+  Secrets secrets;
   AddRequest add;
   std::string volumeText;
   CLI::App* addCommand = app.add_subcommand("a", "Add files and folders (recursively) to a new archive");
@@ -206,6 +224,7 @@ int RunCommandLine(int argc, char** argv) {
   CLI::Option* commentOption = addCommand->add_option("--comment", add.comment, "Archive comment");
   addCommand->add_flag("-f,--force", add.force, "Replace an existing archive (and its volumes)");
   addCommand->add_flag("-v,--verbose", add.verbose, "Print each name as it is added");
+  AddProtection(*addCommand, add.protection, secrets);
   addCommand->footer(kAddFooter);
 
   ListRequest list;
@@ -217,11 +236,11 @@ int RunCommandLine(int argc, char** argv) {
   EngineRequest test;
   test.extract = false;
   CLI::App* testCommand = app.add_subcommand("t", "Test every entry of an archive");
-  const SecretOptions testSecrets = AddEngineOptions(*testCommand, test);
+  AddEngineOptions(*testCommand, test, secrets);
 
   EngineRequest extract;
   CLI::App* extractCommand = app.add_subcommand("x", "Extract entries with their folders");
-  const SecretOptions extractSecrets = AddEngineOptions(*extractCommand, extract);
+  AddEngineOptions(*extractCommand, extract, secrets);
   extractCommand->add_option("patterns", extract.patterns,
                              "Entries to extract (default: all); '/' or '\\' between folders, wildcards * and ?;\n"
                              "a pattern whose name starts with '*' also matches in subfolders");
@@ -238,6 +257,32 @@ int RunCommandLine(int argc, char** argv) {
 
   SfxRequest sfx;
   CLI::App* sfxCommand = AddSfxCommand(app, sfx);
+  AddProtection(*sfxCommand, sfx.protection, secrets);
+
+  KeygenRequest keygen;
+  CLI::App* keygenCommand = app.add_subcommand("keygen", "Make a signing key: NAME.key (private) and NAME.pub");
+  keygenCommand->add_option("name", keygen.name, "Path and name of the two files, without extension")->required();
+  keygenCommand->add_option("--bits", keygen.bits, "Key size; signing keys have 1024 bits");
+  keygenCommand->add_flag("-f,--force", keygen.force, "Replace existing key files");
+
+  CertifyRequest certify;
+  CLI::App* certifyCommand =
+      app.add_subcommand("certify", "Certify a signer's public key and name under a root key");
+  certifyCommand->add_option("--root", certify.rootKey, "The root's private key")->required()->type_name("KEY");
+  certifyCommand->add_option("--signer", certify.signerRecord, "The signer's public key (NAME.pub)")
+      ->required()
+      ->type_name("PUB");
+  certifyCommand->add_option("--name", certify.signerName, "The signer's name as archives will show it")
+      ->required();
+  certifyCommand->add_option("-o,--output", certify.output, "The certificate to write")->required();
+  certifyCommand->add_flag("-f,--force", certify.force, "Replace an existing certificate");
+
+  EngineRequest verify;
+  verify.extract = false;
+  CLI::App* verifyCommand = app.add_subcommand("verify", "Check the signature of an archive or self-extractor");
+  AddEngineOptions(*verifyCommand, verify, secrets);
+  verifyCommand->footer("Prints the signer and the signing time. Exit status 0 valid signature, 1 not signed,\n"
+                        "8 a broken or unreadable signature.");
 
   try {
     app.parse(argc, argv);
@@ -246,12 +291,8 @@ int RunCommandLine(int argc, char** argv) {
     std::cerr << "kvr: " << e.what() << "\nTry 'kvr --help' for more information.\n";
     return kExitUsage;
   }
-  for (const EngineRequest* request : {&test, &extract}) {
-    WipeSecretArguments(argc, argv, request->password);
-    WipeSecretArguments(argc, argv, request->directoryPassword);
-  }
-  WipeParsedText(testSecrets);
-  WipeParsedText(extractSecrets);
+  for (const std::string* secret : secrets.values) WipeSecretArguments(argc, argv, *secret);
+  WipeParsedText(secrets);
 
   try {
     if (*addCommand) {
@@ -264,15 +305,22 @@ int RunCommandLine(int argc, char** argv) {
       return RunAdd(add);
     }
     if (*listCommand) return RunList(list);
+    if (*keygenCommand) return RunKeygen(keygen);
+    if (*certifyCommand) return RunCertify(certify);
+    if (*verifyCommand) return RunVerify(verify);
     if (*sfxCommand) {
       sfx.hasComment = sfxCommand->get_option("--comment")->count() > 0;
       return RunSfx(sfx);
     }
     return RunEngineJob(*testCommand ? test : extract);
   } catch (const UsageError& e) {
-    for (EngineRequest* request : {&test, &extract}) {
+    for (EngineRequest* request : {&test, &extract, &verify}) {
       SecureClear(request->password);
       SecureClear(request->directoryPassword);
+    }
+    for (ProtectionRequest* request : {&add.protection, &sfx.protection}) {
+      SecureClear(request->passwordText);
+      SecureClear(request->headerPassword);
     }
     return Fail(e.what());
   }

@@ -15,7 +15,9 @@
 #include "kvr/exit_status.h"
 #include "kvr/interrupt.h"
 #include "kvr/job_callbacks.h"
+#include "kvr/key_files.h"
 #include "kvr/progress_line.h"
+#include "kvr/signature_check.h"
 #include "kvr/terminal.h"
 
 namespace kvr::tool {
@@ -31,7 +33,13 @@ std::string AbsoluteFolder(const std::string& folder) {
   return ec ? folder : absolute.lexically_normal().string();
 }
 
-void CheckRequest(const EngineRequest& request) {
+}  // namespace
+
+void CheckEngineRequest(EngineRequest& request) {
+  if (!request.passwordFile.empty()) {
+    ReadPasswordFile(request.passwordFile, request.password);
+    request.passwordGiven = true;
+  }
   if (request.password.size() > kMaxRecordText || request.directoryPassword.size() > kMaxRecordText)
     throw UsageError("a password may have at most " + std::to_string(kMaxRecordText) + " bytes");
   if (!request.directoryPassword.empty() && request.password.empty())
@@ -46,21 +54,22 @@ void CopyText(char (&field)[kRecordPathSize], const std::string& text) {
   field[text.size()] = '\0';
 }
 
-// Hands the passwords to the engine and wipes every copy the tool holds.
 void PassPasswords(ArchiveEngine& engine, EngineRequest& request) {
   if (request.password.empty()) return;
   auto record = std::make_unique<ArchiveOptions>();
   CopyText(record->filePassword, request.password);
   record->encryptionSelector = 2;
-  if (!request.directoryPassword.empty()) {
-    CopyText(record->directoryPassword, request.directoryPassword);
-    record->encryptDirectory = 1;
-  }
+  // An encrypted directory is tried with the file password unless it has its own; a wrong one only
+  // makes the engine ask.
+  CopyText(record->directoryPassword, request.directoryPassword.empty() ? request.password : request.directoryPassword);
+  record->encryptDirectory = 1;
   engine.SetOptions(kArchiveOptionsKind, record.get());
   SecureZero(record.get(), sizeof *record);
   SecureClear(request.password);
   SecureClear(request.directoryPassword);
 }
+
+namespace {
 
 ExtractOptions OptionsFor(const EngineRequest& request) {
   ExtractOptions options;
@@ -72,6 +81,20 @@ ExtractOptions OptionsFor(const EngineRequest& request) {
   options.overwriteMode = request.freshen ? kOverwriteFreshen : request.update ? kOverwriteUpdate : kOverwriteAsk;
   CopyText(options.targetFolder, AbsoluteFolder(request.outputFolder));
   return options;
+}
+
+// A test checks the signature too, and reports a broken one although it went on past entry failures:
+// the check runs without continue-on-errors, which would clear that error. A build that trusts no root
+// key leaves signatures alone here (`kvr verify` says why it cannot check them).
+ErrorCode TestSignature(EngineJob& job, ExtractOptions& options) {
+  if (!TrustsRootKey()) return ERR_NONE;
+  options.continueOnErrors = 0;
+  job.Engine().SetOptions(kExtractOptionsKind, &options);
+  const SignatureInfo signature = CheckSignature(job.Engine());
+  job.Progress().Clear();
+  const ErrorCode code = job.Engine().GetErrorCode();
+  if (code == ERR_NONE && signature.valid != 0) std::cout << SignedLine(job.Archive(), signature) << "\n";
+  return code;
 }
 
 void PrintSummary(const EngineRequest& request, const JobCallbacks& callbacks) {
@@ -86,42 +109,49 @@ void PrintSummary(const EngineRequest& request, const JobCallbacks& callbacks) {
 
 }  // namespace
 
+// The check comes first: nothing is built for a refused request.
+EngineJob::EngineJob(EngineRequest& request, const std::vector<std::string>& patterns)
+    : request_((CheckEngineRequest(request), request)),
+      engine_(std::make_unique<ArchiveEngine>()),
+      closer_(*engine_),
+      patterns_(engine_->CreateList(kPatternList)) {
+  for (const std::string& pattern : patterns) engine_->AddPattern(patterns_.get(), pattern);
+  callbacks_ = std::make_unique<JobCallbacks>(request_, *patterns_, terminal_, progress_);
+  engine_->SetCallbacks(callbacks_.get());
+}
+
+EngineJob::~EngineJob() {
+  SecureClear(request_.password);
+  SecureClear(request_.directoryPassword);
+}
+
+int EngineJob::Open() {
+  PassPasswords(*engine_, request_);
+  if (engine_->GetErrorCode() != ERR_NONE) return ReportArchiveResult(request_.archive, engine_->GetErrorCode());
+  return OpenArchiveForJob(*engine_, request_.archive);
+}
+
 int RunEngineJob(EngineRequest& request) {
-  struct Wipe {
-    EngineRequest& r;
-    ~Wipe() {
-      SecureClear(r.password);
-      SecureClear(r.directoryPassword);
-    }
-  } wipe{request};
-  CheckRequest(request);
-  const InterruptScope interrupts;
+  std::vector<std::string> patterns;
+  if (request.patterns.empty()) patterns.push_back("*.*");
+  for (const std::string& pattern : request.patterns) patterns.push_back(EnginePattern(pattern));
+  EngineJob job(request, patterns);
+  if (const int status = job.Open(); status != 0) return status;
 
-  auto engine = std::make_unique<ArchiveEngine>();
-  ArchiveCloser closer(*engine);
-  Terminal terminal;
-  ProgressLine progress;
-  std::unique_ptr<FileSpecList> patterns = engine->CreateList(kPatternList);
-  if (request.patterns.empty()) engine->AddPattern(patterns.get(), "*.*");
-  for (const std::string& pattern : request.patterns) engine->AddPattern(patterns.get(), EnginePattern(pattern));
-
-  JobCallbacks callbacks(request, *patterns, terminal, progress);
-  engine->SetCallbacks(&callbacks);
-  PassPasswords(*engine, request);
-  if (engine->GetErrorCode() != ERR_NONE) return ReportArchiveResult(request.archive, engine->GetErrorCode());
-  if (const int status = OpenArchiveForJob(*engine, request.archive); status != 0) return status;
-
-  const ExtractOptions options = OptionsFor(request);
-  engine->SetOptions(kExtractOptionsKind, &options);
+  ArchiveEngine& engine = job.Engine();
+  ExtractOptions options = OptionsFor(request);
+  engine.SetOptions(kExtractOptionsKind, &options);
   if (request.extract)
-    engine->ExtractEntries(patterns.get(), nullptr, nullptr);
+    engine.ExtractEntries(&job.Patterns(), nullptr, nullptr);
   else
-    engine->TestEntries();
-  progress.Clear();
-  ErrorCode code = engine->GetErrorCode();
-  if (code == ERR_NONE) code = callbacks.FirstFailure();
-  PrintSummary(request, callbacks);
-  if (!request.extract && code == ERR_NONE && !engine->SawArchiveEnd())
+    engine.TestEntries();
+  job.Progress().Clear();
+  ErrorCode code = engine.GetErrorCode();
+  PrintSummary(request, job.Callbacks());
+  const bool sawEnd = engine.SawArchiveEnd();
+  if (!request.extract && code == ERR_NONE) code = TestSignature(job, options);
+  if (code == ERR_NONE) code = job.Callbacks().FirstFailure();
+  if (!request.extract && code == ERR_NONE && !sawEnd)
     std::cerr << "kvr: note: the archive has no end block, so a cut after its last whole entry would not show\n";
   return ReportArchiveResult(request.archive, code);
 }

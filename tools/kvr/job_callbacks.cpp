@@ -59,26 +59,36 @@ bool JobCallbacks::OnEntryStart(const std::string& storedName, const std::string
   return Continue();
 }
 
-bool JobCallbacks::AskPassword(const std::string& prompt, const std::string& what, std::string& password) {
+// `repeated`: the engine asks again because the last password failed its check.
+bool JobCallbacks::AskPassword(const std::string& what, bool repeated, std::string& password) {
   if (Interrupted()) return false;
   progress_.Clear();
   if (!terminal_.Present()) {
     const bool directory = what.rfind("the directory", 0) == 0;
-    Message(what + " needs a password; give it with " + (directory ? "--dir-password" : "-p") +
-            " (no terminal to ask on)");
+    Message(repeated ? "the password for " + what + " does not fit (or the data is damaged); no terminal to ask "
+                       "for another"
+                     : what + " needs a password; give it with " + (directory ? "--dir-password" : "-p") +
+                           " (no terminal to ask on)");
     return false;
   }
+  const std::string prompt = std::string(repeated ? "Wrong password. " : "") + "Password for " + what + ": ";
   return terminal_.AskSecret(prompt, password) && !password.empty();
 }
 
-bool JobCallbacks::AskFilePassword(const std::string&, std::string& password, const std::string& name) {
-  const std::string shown = "'" + DisplayName(name) + "'";
-  return AskPassword("Password for " + shown + ": ", shown, password);
+bool JobCallbacks::AskFilePassword(const std::string& previous, std::string& password, const std::string& name) {
+  // An empty password from --password-file is a real one (kind 2 keys it with zeros); the engine
+  // asks for it at every entry because it takes an empty password for none. A wrong one is answered
+  // the same way until the engine gives up on it.
+  if (request_.passwordGiven && previous.empty()) {
+    password.clear();
+    return true;
+  }
+  return AskPassword("'" + DisplayName(name) + "'", !previous.empty(), password);
 }
 
-bool JobCallbacks::AskDirectoryPassword(const std::string&, std::string& password, const std::string& archive) {
-  const std::string shown = "the directory of '" + Printable(archive) + "'";
-  return AskPassword("Password for " + shown + ": ", shown, password);
+bool JobCallbacks::AskDirectoryPassword(const std::string& previous, std::string& password,
+                                        const std::string& archive) {
+  return AskPassword("the directory of '" + Printable(archive) + "'", !previous.empty(), password);
 }
 
 bool JobCallbacks::OnProgress(uint32_t, uint32_t lastStep) {

@@ -37,7 +37,7 @@ class JobCallbacks final : public EngineCallbacks {
   bool OnEntryDone(const EntryReport& report) override;
 
  private:
-  bool AskPassword(const std::string& prompt, const std::string& what, std::string& password);
+  bool AskPassword(const std::string& what, bool repeated, std::string& password);
   bool Continue() const;
   void Message(const std::string& text);
 

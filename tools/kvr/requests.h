@@ -19,10 +19,26 @@ struct PackingRequest {
   std::string memory = "64m";  // method 6: model memory, 1m ... 1023m
 };
 
+// Passwords and signing of a new archive (`a` and `sfx`). Secrets are wiped once the ciphers have
+// their keys.
+struct ProtectionRequest {
+  bool password = false;    // -p or --password-file was given
+  std::string passwordText;  // -p's value; empty: ask on the terminal
+  std::string passwordFile;
+  int aesBits = 256;
+  bool encryptHeaders = false;
+  bool headerPasswordGiven = false;
+  std::string headerPassword;
+  std::string signingKey;  // private key file; empty: not signed
+  std::string certificate;
+  std::string hash = "sha512";
+};
+
 struct AddRequest {
   std::string archive;
   std::vector<std::string> paths;
   PackingRequest packing;
+  ProtectionRequest protection;
   bool solid = false;
   uint64_t volumeSize = 0;  // 0: one file
   bool hasComment = false;
@@ -48,7 +64,10 @@ struct EngineRequest {
   bool update = false;
   bool continueOnErrors = false;
   bool verbose = false;
-  // Secrets: wiped as soon as the engine has its copy.
+  // Secrets: wiped as soon as the engine has its copy. passwordGiven also covers an empty password
+  // read from --password-file.
+  bool passwordGiven = false;
+  std::string passwordFile;
   std::string password;
   std::string directoryPassword;
 };
@@ -68,11 +87,27 @@ struct SfxRequest {
   std::string settingsFile;
   std::vector<SettingAssignment> settings;  // applied over the settings file
   PackingRequest packing;
+  ProtectionRequest protection;
   bool solid = false;
   bool hasComment = false;
   std::string comment;
   bool force = false;
   bool verbose = false;
+};
+
+// `keygen`, `certify` and `verify`.
+struct KeygenRequest {
+  std::string name;  // writes NAME.key and NAME.pub
+  unsigned bits = 1024;
+  bool force = false;
+};
+
+struct CertifyRequest {
+  std::string rootKey;
+  std::string signerRecord;
+  std::string signerName;
+  std::string output;
+  bool force = false;
 };
 
 }  // namespace kvr::tool

@@ -14,6 +14,7 @@
 #include "format/block_format.h"
 #include "format/payload_header.h"
 #include "frontend/string_table.h"
+#include "kvr/archive_protection.h"
 #include "kvr/archive_start.h"
 #include "kvr/default_language.h"
 #include "kvr/display_text.h"
@@ -69,6 +70,10 @@ std::string ReadInputFile(const std::string& path, uint64_t limit, const char* w
 
 void CheckRequest(const SfxRequest& request) {
   PackingSetup check(request.packing);
+  const ProtectionRequest& protection = request.protection;
+  if (!request.archive.empty() && (protection.password || protection.encryptHeaders ||
+                                   protection.headerPasswordGiven || !protection.signingKey.empty()))
+    throw UsageError("--archive carries an archive as it is: it cannot be encrypted or signed on the way");
   if (request.paths.empty() == request.archive.empty())
     throw UsageError("name either the files and folders to pack or an existing archive (--archive)");
   if (!request.force && PathExists(request.output))
@@ -164,11 +169,13 @@ void Check(ErrorCode code, const std::string& message) {
 }
 
 void WriteFromSources(const SfxRequest& request, const std::vector<SourceItem>& items,
-                      std::span<const uint8_t> stub, const SfxPayload& payload) {
+                      std::span<const uint8_t> stub, const SfxPayload& payload, const ProtectionSetup& protection) {
   PackingSetup packing(request.packing);
+  packing.SetEncryptor(protection.Encryptor());
+  WriterOptions options = PackingOptions(request.solid, request.hasComment, request.comment);
+  protection.Apply(options);
   SfxFileWriter sfx;
-  sfx.Create(request.output, stub, payload,
-             PackingOptions(request.solid, request.hasComment, request.comment));
+  sfx.Create(request.output, stub, payload, options);
   Check(sfx.Error(), Printable(sfx.ErrorText()));
   packing.Attach(sfx.Archive());
   std::string message;
@@ -219,7 +226,7 @@ void VerifyArchiveStart(const std::string& output, size_t expected) {
                          "); the self-extractor would not find its archive");
 }
 
-int Build(const SfxRequest& request) {
+int Build(SfxRequest& request) {
   const SfxPayload payload{LoadLanguage(request), LoadSettings(request)};
   const std::vector<uint8_t> stub = LoadStub(request);
   std::vector<uint8_t> prefix;
@@ -244,7 +251,8 @@ int Build(const SfxRequest& request) {
   const InterruptScope interrupts;
   OutputGuard guard(request.output);
   if (request.archive.empty()) {
-    WriteFromSources(request, scan.items, stub, payload);
+    const ProtectionSetup protection(request.protection);
+    WriteFromSources(request, scan.items, stub, payload, protection);
   } else {
     WriteFromArchive(request, source, prefix);
   }
@@ -255,7 +263,7 @@ int Build(const SfxRequest& request) {
 
 }  // namespace
 
-int RunSfx(const SfxRequest& request) {
+int RunSfx(SfxRequest& request) {
   CheckRequest(request);
   try {
     return Build(request);

@@ -7,6 +7,6 @@
 namespace kvr::tool {
 
 // The exit status. Throws UsageError for requests that cannot be carried out as given.
-int RunSfx(const SfxRequest& request);
+int RunSfx(SfxRequest& request);
 
 }  // namespace kvr::tool

@@ -26,6 +26,8 @@ class PackingSetup {
   explicit PackingSetup(const PackingRequest& request);
   // Registers the encoder with the writer (nothing for the stored method).
   void Attach(ArchiveWriter& writer);
+  // Encrypts every file entry with `encryptor` (nullptr: none); the caller keeps it.
+  void SetEncryptor(EntryEncryptor* encryptor) { entryOptions_.encryptor = audioOptions_.encryptor = encryptor; }
   // The options for one file or folder.
   const EntryWriteOptions& OptionsFor(const SourceItem& item) const;
 

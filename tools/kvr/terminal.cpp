@@ -27,8 +27,8 @@ std::optional<std::string> Terminal::AskLine(std::string_view prompt) {
 
 bool Terminal::AskSecret(std::string_view prompt, std::string& secret) {
   SecureClear(secret);
-  if (!present_ || !device_.Write(prompt)) return false;
-  const LineRead read = device_.ReadLine(secret, false, kSecretCapacity);
+  if (!present_) return false;
+  const LineRead read = device_.ReadLine(secret, false, kSecretCapacity, prompt);
   if (read == LineRead::Line) return true;
   SecureClear(secret);
   device_.Write(read == LineRead::TooLong ? "kvr: the password is too long\n" : "\n");
