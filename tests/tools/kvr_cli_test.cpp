@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "kvr_process.h"
+#include "support/old_file_check.h"
 #include "support/raw_archive.h"
 #include "support/temp_dir.h"
 #include "support/wave_builder.h"
@@ -417,6 +418,58 @@ TEST(KvrCommandLineTest, FailuresExitWithTheirStatus) {
     EXPECT_FALSE(fs::exists(dir / "new.kvr"));
   }
   EXPECT_NE(RunKvr({"--help"}, dir.Path()).out.find("Exit status"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kvr::test
+
+namespace kvr::test {
+namespace {
+
+// Starts kvr without a terminal and without waiting for it.
+pid_t StartKvr(const Args& args, const std::string& folder) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    if (::chdir(folder.c_str()) != 0) ::_exit(125);
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd : {0, 1, 2}) ::dup2(null, fd);
+    std::vector<char*> argv{const_cast<char*>(KVR_TOOL_PATH)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(KVR_TOOL_PATH, argv.data());
+    ::_exit(126);
+  }
+  return pid;
+}
+
+// `kvr x` over an existing file that the entry would replace: whether the entry fails its checksum,
+// the run is stopped by Ctrl-C (SIGINT) or the disk fills up, the old file is intact byte for byte.
+TEST(KvrExtractTest, ExistingFileSurvivesAFailedEntry) {
+  TempDir dir;
+  RawArchive bad;
+  bad.Main();
+  bad.FileWithData({.name = "f", .data = "new contents", .badCrc = true});
+  WriteBytesFile(dir / "bad.kvr", bad.bytes);
+  RawArchive big;
+  big.Main();
+  big.FileWithData({.name = "f", .data = std::string(size_t(32) << 20, 'z')});
+  WriteBytesFile(dir / "big.kvr", big.bytes);
+
+  WriteOldFile(dir / "d");
+  EXPECT_EQ(RunKvr({"x", "bad.kvr", "-o", "d", "-y"}, dir.Path()).exitCode, 4);
+  ExpectOldFileIntact(dir / "d");
+
+  const pid_t child = StartKvr({"x", "big.kvr", "-o", "d", "-y"}, dir.Path());
+  ASSERT_TRUE(InterruptWhileWriting(child, dir / "d", [&] { ::kill(child, SIGINT); }));
+  EXPECT_EQ(WaitStatus(child), 9);
+  ExpectOldFileIntact(dir / "d");
+
+  const SmallDisk disk(dir / "small", size_t(1) << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << "a full disk needs root to mount a small tmpfs";
+  WriteOldFile(dir / "small/d");
+  EXPECT_EQ(RunKvr({"x", "big.kvr", "-o", "small/d", "-y"}, dir.Path()).exitCode, 6);
+  ExpectOldFileIntact(dir / "small/d");
 }
 
 }  // namespace
