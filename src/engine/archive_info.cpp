@@ -7,6 +7,7 @@
 #include "engine/volume_walk.h"
 #include "format/block_format.h"
 #include "platform/attributes.h"
+#include "util/allocation.h"
 
 namespace kvr {
 namespace {
@@ -43,11 +44,7 @@ class ListingVisitor final : public VolumeVisitor {
     }
     lastListed_ = selection_.Matches(entry);
     if (lastListed_) {
-      try {
-        entries_.AppendEntry(entry);
-      } catch (const std::bad_alloc&) {
-        errors_.Fail(ERR_NO_MEMORY);
-      }
+      if (!Allocated([&] { entries_.AppendEntry(entry); })) errors_.Fail(ERR_NO_MEMORY);
     }
     return !errors_.Failed();
   }

@@ -7,6 +7,7 @@
 #include "engine/archive_engine.h"
 #include "format/methods.h"
 #include "util/path.h"
+#include "util/allocation.h"
 
 namespace kvr {
 namespace {
@@ -47,11 +48,7 @@ void ArchiveEngine::SetArchiveOptions(const void* record) {
   } wipe{options};
   if (options.recordSize != kArchiveOptionsSize) return SetError(ERR_BAD_PARAMETER);
   if (const uint8_t* sub = options.SubRecord()) {
-    try {
-      archiveSubRecord_.assign(kSubRecordSize, 0);
-    } catch (const std::bad_alloc&) {
-      return SetError(ERR_NO_MEMORY);
-    }
+    if (!Allocated([&] { archiveSubRecord_.assign(kSubRecordSize, 0); })) return SetError(ERR_NO_MEMORY);
     uint32_t third;
     std::memcpy(&third, sub + 8, sizeof third);
     std::memcpy(archiveSubRecord_.data(), sub, third == kSubRecordSize ? kSubRecordSize : kShortSubRecordSize);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/engine_base.h"
+#include "util/allocation.h"
 
 namespace kvr {
 namespace {
@@ -57,19 +58,14 @@ std::unique_ptr<FileSpecList> EngineBase::CreateList(int kind) {
     SetError(ERR_BAD_PARAMETER);
     return nullptr;
   }
-  try {
-    return std::make_unique<FileSpecList>(kind);
-  } catch (const std::bad_alloc&) {
-    SetError(ERR_NO_MEMORY);
-    return nullptr;
-  }
+  std::unique_ptr<FileSpecList> list;
+  if (!Allocated([&] { list = std::make_unique<FileSpecList>(kind); })) SetError(ERR_NO_MEMORY);
+  return list;
 }
 
 ErrorCode EngineBase::AddPattern(FileSpecList* list, std::string_view pattern) {
   if (list == nullptr) return ERR_NONE;
-  try {
-    list->AddPattern(pattern);
-  } catch (const std::bad_alloc&) {
+  if (!Allocated([&] { list->AddPattern(pattern); })) {
     SetError(ERR_NO_MEMORY);
     return ERR_NO_MEMORY;
   }

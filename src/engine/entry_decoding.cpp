@@ -10,6 +10,7 @@
 #include "engine/extraction_run.h"
 #include "engine/percent.h"
 #include "util/crc32.h"
+#include "util/allocation.h"
 
 namespace kvr {
 namespace {
@@ -34,9 +35,7 @@ bool ExtractionRun::ReportProgress() {
 
 void ExtractionRun::CopyStored() {
   if (storedBuffer_.empty()) {
-    try {
-      storedBuffer_.resize(kStoredBufferSize);
-    } catch (const std::bad_alloc&) {
+    if (!Allocated([&] { storedBuffer_.resize(kStoredBufferSize); })) {
       errors_.Fail(ERR_NO_MEMORY);
       return;
     }
@@ -69,11 +68,7 @@ bool ExtractionRun::RunDecoder(const FileEntry& entry) {
   if (!MethodFamilyOf(entry.method, family)) return errors_.Fail(ERR_UNKNOWN_METHOD);
   std::unique_ptr<EntryDecoder>& decoder = decoders_[size_t(family)];
   if (!decoder) {
-    try {
-      decoder = CreateEntryDecoder(family, *this);
-    } catch (const std::bad_alloc&) {
-      return errors_.Fail(ERR_NO_MEMORY);
-    }
+    if (!Allocated([&] { decoder = CreateEntryDecoder(family, *this); })) return errors_.Fail(ERR_NO_MEMORY);
     if (!decoder) return errors_.Fail(ERR_UNKNOWN_METHOD);  // this build has no decoder for it
   }
   DecodeParameters parameters;

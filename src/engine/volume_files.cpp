@@ -9,6 +9,7 @@
 #include "engine/header_cursor.h"
 #include "platform/fs_paths.h"
 #include "util/path.h"
+#include "util/allocation.h"
 
 namespace kvr {
 std::string VolumeSuffix(uint32_t k) {
@@ -33,11 +34,7 @@ void HeaderCursor::Reset() {
 }
 
 bool HeaderCursor::Start(const std::string& path) {
-  try {
-    buffer_.assign(kHeaderBufferSize, 0);
-  } catch (const std::bad_alloc&) {
-    return errors_.Fail(ERR_NO_MEMORY);
-  }
+  if (!Allocated([&] { buffer_.assign(kHeaderBufferSize, 0); })) return errors_.Fail(ERR_NO_MEMORY);
   firstPath_ = path_ = path;
   volumeNumber_ = 0;
   return true;
@@ -74,11 +71,7 @@ bool HeaderCursor::LocateMainHeader() {
   if (saved < 0 || fileSize < 0 || SeekFile(file_, 0, SeekOrigin::Start) < 0) return errors_.Fail(ERR_FILE_ACCESS);
   const size_t window = size_t(std::min<int64_t>(fileSize, int64_t(kMainHeaderSearchWindow)));
   std::vector<uint8_t> bytes;
-  try {
-    bytes.resize(window);
-  } catch (const std::bad_alloc&) {
-    return errors_.Fail(ERR_NO_MEMORY);
-  }
+  if (!Allocated([&] { bytes.resize(window); })) return errors_.Fail(ERR_NO_MEMORY);
   const int64_t n = ReadBytes(bytes.data(), window, file_);
   if (n < 0) return errors_.Fail(ERR_FILE_ACCESS);
   const int64_t found = FindMainHeader(bytes.data(), size_t(n));

@@ -15,6 +15,7 @@ class RecordReader {
 
   void Integer(uint32_t& field) { field = U32(); }
   void Text(std::string& field, size_t cap, const char* /*name*/) { field = ReadText(cap); }
+  bool Overlong() const { return overlong_; }
 
  private:
   uint32_t U32() {
@@ -25,9 +26,12 @@ class RecordReader {
 
   std::string ReadText(size_t cap) {
     int32_t length = static_cast<int32_t>(U32());
-    if (length <= 0) return {};
-    size_t wanted = std::min(size_t(length), cap);
-    size_t available = std::min(wanted, size_ - position_);
+    if (length <= 0 || overlong_) return {};
+    if (size_t(length) > cap) {
+      overlong_ = true;
+      return {};
+    }
+    size_t available = std::min(size_t(length), size_ - position_);
     if (available == 0) return {};
     std::string text(reinterpret_cast<const char*>(data_ + position_), available);
     position_ += available;
@@ -45,15 +49,17 @@ class RecordReader {
   const uint8_t* data_;
   size_t size_;
   size_t position_ = 0;
+  bool overlong_ = false;
 };
 
 }  // namespace
 
-SfxSettings ParseSettings(const uint8_t* data, size_t size) {
+bool ParseSettings(const uint8_t* data, size_t size, SfxSettings& settings) {
   RecordReader in(data, size);
-  SfxSettings settings;
+  settings = SfxSettings{};
   VisitSettingsFields(settings, in);
-  return settings;
+  if (in.Overlong()) settings = SfxSettings{};
+  return !in.Overlong();
 }
 
 }  // namespace kvr

@@ -62,10 +62,10 @@ void VisitSettingsFields(Settings& settings, Visitor& visit) {
   visit.Integer(settings.ignoredD);
 }
 
-// Parses a record from the bytes that follow the language text. A length of 0 or below reads nothing; a
-// text longer than its cap consumes only the cap, and the next field starts right after it. A record cut
-// off early leaves the partly read field with its missing bytes zero and every later field zero or
-// empty; that is not an error.
-SfxSettings ParseSettings(const uint8_t* data, size_t size);
+// Parses a record from the bytes that follow the language text into `settings`. A length of 0 or below
+// reads nothing. A record cut off early leaves the partly read field with its missing bytes zero and
+// every later field zero or empty; that is not an error. False when a text's length exceeds its cap:
+// the fields after it could not be told apart from its bytes, so the record is unreadable.
+bool ParseSettings(const uint8_t* data, size_t size, SfxSettings& settings);
 
 }  // namespace kvr

@@ -7,6 +7,7 @@
 #include "frontend/argument_split.h"
 #include "frontend/date_text.h"
 #include "frontend/engine_callbacks.h"
+#include "frontend/native_path.h"
 #include "frontend/text_format.h"
 #include "platform/fs_paths.h"
 #include "platform/program_start.h"
@@ -59,9 +60,16 @@ void ShowValidSignature(FrontEnd& fe, const SignatureInfo& signature) {
   fe.ui.ShowSignature(prompt);
 }
 
-// Starts `program` with the parameters of the run state; ERR_RUN_FAILED in state.result on failure.
-void StartProgram(FrontEnd& fe, const std::string& program) {
-  if (!OpenDetached(program, SplitArguments(fe.state.runParameters))) fe.state.result = ERR_RUN_FAILED;
+// Starts the program at the absolute `programPath` with the parameters of the run state, from
+// `workingFolder`; the current folder is restored afterwards. ERR_RUN_FAILED in state.result when
+// there is no path, the folder cannot be entered or nothing could be started. The program is never
+// looked up elsewhere (the current folder, $PATH).
+void StartProgramIn(FrontEnd& fe, const std::string& programPath, const std::string& workingFolder) {
+  const std::string saved = CurrentFolder();
+  const bool started = !programPath.empty() && SetCurrentFolder(workingFolder.c_str()) &&
+                       OpenDetached(programPath, SplitArguments(fe.state.runParameters));
+  if (!started) fe.state.result = ERR_RUN_FAILED;
+  if (!saved.empty()) SetCurrentFolder(saved.c_str());
 }
 
 }  // namespace
@@ -118,29 +126,17 @@ ErrorCode ExtractRun(FrontEnd& fe, const std::string& folder) {
 }
 
 void RunAfterDialog(FrontEnd& fe, const std::string& folder) {
-  std::string programPath = folder;
-  AddSeparator(programPath);
-  programPath += fe.state.settings.runProgram;
+  const std::string programPath = ProgramPathBelow(folder, fe.state.settings.runProgram, CurrentFolder());
   std::string workingFolder = CopyFolderPart(programPath);
   RemoveSeparator(workingFolder);
-  const std::string saved = CurrentFolder();
-  SetCurrentFolder(workingFolder.c_str());
-  StartProgram(fe, CopyFileName(fe.state.settings.runProgram));
-  if (!saved.empty()) SetCurrentFolder(saved.c_str());
+  StartProgramIn(fe, programPath, workingFolder);
 }
 
 void RunAfterSilent(FrontEnd& fe) {
-  const std::string saved = CurrentFolder();
   std::string folder = fe.state.settings.defaultFolder;
   RemoveSeparator(folder);
-  std::string programPath = folder;
-  AddSeparator(programPath);
-  programPath += fe.state.settings.runProgram;
-  // The path is used after the folder has become current, so a relative one is anchored first.
-  if (!programPath.empty() && programPath[0] != '/' && !saved.empty()) programPath = saved + "/" + programPath;
-  SetCurrentFolder(folder.c_str());
-  StartProgram(fe, programPath);
-  if (!saved.empty()) SetCurrentFolder(saved.c_str());
+  const std::string programPath = ProgramPathBelow(folder, fe.state.settings.runProgram, CurrentFolder());
+  StartProgramIn(fe, programPath, folder);
 }
 
 }  // namespace kvr

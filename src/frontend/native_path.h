@@ -11,5 +11,9 @@ namespace kvr {
 void ToNativeSeparators(std::string& path);
 // A stored entry name as a path below the target folder: native separators, leading ones dropped.
 std::string EntryPathBelowTarget(std::string_view storedName);
+// The absolute path of the run-after `program` (native separators) below `folder`; a relative folder
+// is taken from `current`. Empty when no such path exists: the program is empty, names a folder or
+// leaves the folder (a ".." component), or a relative folder has no current folder to start from.
+std::string ProgramPathBelow(std::string_view folder, std::string_view program, std::string_view current);
 
 }  // namespace kvr

@@ -11,6 +11,7 @@
 #include "frontend/ui_choice.h"
 #include "platform/file_info.h"
 #include "platform/fs_paths.h"
+#include "platform/memory_exhaustion.h"
 #include "util/exit_code.h"
 
 namespace kvr {
@@ -66,6 +67,7 @@ int RunSelfExtractor(FrontEndState& state, EngineBase& engine, Ui& ui) {
 }
 
 int SelfExtractorMain() {
+  ExitWhenMemoryRunsOut("kvrsfx", ExitCodeFor(ERR_NO_MEMORY));
   static ArchiveEngine engine;
   FrontEndState state;
   state.ownPath = OwnExecutablePath();

@@ -83,10 +83,11 @@ int ExtractLanguage(FileHandle exe, int64_t offset, int32_t size, uint8_t* buffe
 }
 
 // Reads the settings record from the executable's position; whatever the file still holds of it.
-SfxSettings ReadSettings(FileHandle exe) {
+// False when the record is unreadable.
+bool ReadSettings(FileHandle exe, SfxSettings& settings) {
   std::array<uint8_t, kMaxSettingsRecordSize> record{};
   int64_t got = ReadBytes(record.data(), record.size(), exe);
-  return ParseSettings(record.data(), got > 0 ? size_t(got) : 0);
+  return ParseSettings(record.data(), got > 0 ? size_t(got) : 0, settings);
 }
 
 }  // namespace
@@ -117,7 +118,7 @@ int LoadPayload(FrontEndState& state, MessageOutput& messages) {
   buffer.reset();
   if (result != kStartupOk) return ShowStartupError(result, messages);
 
-  state.settings = ReadSettings(exe.Get());
+  if (!ReadSettings(exe.Get(), state.settings)) return ShowStartupError(kStartupNoMetaData, messages);
   return kStartupOk;
 }
 

@@ -8,6 +8,7 @@
 #include "frontend/ini_reader.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
+#include "util/allocation.h"
 
 namespace kvr {
 namespace {
@@ -57,15 +58,23 @@ std::string LanguageTextToUtf8(std::string_view bytes) {
   return ToUtf8(bytes, CodePage::Ansi);
 }
 
-bool StringTable::LoadLanguage(const char* path) try {
-  std::string bytes;
-  if (path == nullptr || !ReadWholeFile(path, bytes)) return false;
-  return LoadLanguageText(bytes);
-} catch (const std::bad_alloc&) {
-  return false;
+bool StringTable::LoadLanguage(const char* path) {
+  bool loaded = false;
+  const bool allocated = Allocated([&] {
+    std::string bytes;
+    loaded = path != nullptr && ReadWholeFile(path, bytes) && LoadLanguageText(bytes);
+  });
+  return allocated && loaded;
 }
 
-bool StringTable::LoadLanguageText(std::string_view bytes) try {
+// An allocation failure is a language that did not load; nothing is thrown past the loader.
+bool StringTable::LoadLanguageText(std::string_view bytes) {
+  bool loaded = false;
+  const bool allocated = Allocated([&] { loaded = ReadLanguageText(bytes); });
+  return allocated && loaded;
+}
+
+bool StringTable::ReadLanguageText(std::string_view bytes) {
   IniText ini(LanguageTextToUtf8(bytes));
   if (ini.GetValue("description", "0").empty()) return false;
   for (int k = 0; k < kStringCount; ++k) {
@@ -75,9 +84,6 @@ bool StringTable::LoadLanguageText(std::string_view bytes) try {
     strings_[size_t(k)] = std::move(value);
   }
   return CountStringInserts(kSignatureStringIndex, kSignatureStringInserts);
-} catch (const std::bad_alloc&) {
-  // An allocation failure is a language that did not load; nothing is thrown past the loader.
-  return false;
 }
 
 bool StringTable::CountStringInserts(int index, int expected) const {

@@ -117,6 +117,7 @@ class StringTable {
   const std::string& operator[](StringId id) const { return Get(id); }
 
  private:
+  bool ReadLanguageText(std::string_view bytes);
   std::array<std::string, kStringCount> strings_;
 };
 

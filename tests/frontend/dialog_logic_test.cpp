@@ -1,11 +1,17 @@
 // The main dialog's logic and the engine callbacks, driven through the scripted interface with an
 // engine stand-in, so every step of the message order is visible in one log.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "fake_engine.h"
 #include "frontend/engine_callbacks.h"
 #include "frontend/extraction_runs.h"
 #include "frontend/main_dialog.h"
+#include "platform/fs_paths.h"
 #include "frontend_fixture.h"
 #include "scripted_ui.h"
 #include "sfx_fixture.h"
@@ -240,6 +246,30 @@ TEST_F(DialogLogicTest, RunAfterOnlyWhenChecked) {
   Run();
   EXPECT_FALSE(ui.Logged("enable 1004 0"));
   EXPECT_EQ(state.result, ERR_NONE);
+}
+
+// A program of the same name in the current folder or on $PATH never stands in for a run-after
+// program that the target folder does not hold.
+TEST_F(DialogLogicTest, RunAfterNeverStartsAProgramFromElsewhere) {
+  char pattern[] = "/tmp/kvr-runafter-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string root = pattern;
+  const std::string marker = root + "/started";
+  test::WriteFile(root + "/planted.sh", "#!/bin/sh\ntouch " + marker + "\n");
+  ASSERT_EQ(chmod((root + "/planted.sh").c_str(), 0755), 0);
+  const std::string saved = CurrentFolder();
+  ASSERT_TRUE(SetCurrentFolder(root.c_str()));
+  test::ScopedEnv path("PATH", root + ":/usr/bin:/bin");
+  state.checkAtStart = false;
+  state.settings.defaultFolder = root + "/target";
+  state.settings.runProgram = "planted.sh";
+  ui.steps = {{kStartButton}};
+  Run();
+  EXPECT_EQ(state.result, ERR_RUN_FAILED);
+  usleep(200 * 1000);  // a started program would have left its marker by now
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  EXPECT_TRUE(SetCurrentFolder(saved.c_str()));
+  std::filesystem::remove_all(root);
 }
 
 TEST_F(DialogLogicTest, ValidSignatureShownOnce) {

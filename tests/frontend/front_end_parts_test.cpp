@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "frontend/native_path.h"
 #include "frontend/argument_split.h"
 #include "frontend/console_text.h"
 #include "frontend/engine_callbacks.h"
@@ -74,6 +75,31 @@ TEST(SplitArguments, QuoteAwareWithoutShell) {
       {"nothing", "   ", {}},
   };
   for (const Row& row : rows) EXPECT_EQ(SplitArguments(row.text), row.want) << row.name;
+}
+
+TEST(ProgramPathBelow, AbsoluteAndNeverOutsideTheFolder) {
+  struct Row {
+    const char* folder;
+    const char* program;
+    const char* current;
+    const char* want;
+  } rows[] = {
+      {"/opt/app", "setup.sh", "/home/u", "/opt/app/setup.sh"},
+      {"/opt/app/", "bin/setup.sh", "/home/u", "/opt/app/bin/setup.sh"},
+      {"out", "setup.sh", "/home/u", "/home/u/out/setup.sh"},
+      {"/", "setup.sh", "/home/u", "/setup.sh"},
+      {"/opt/app", "/setup.sh", "/home/u", "/opt/app/setup.sh"},
+      {"out", "setup.sh", "", ""},
+      {"/opt/app", "", "/home/u", ""},
+      {"/opt/app", "bin/", "/home/u", ""},
+      {"/opt/app", "../setup.sh", "/home/u", ""},
+      {"/opt/app", "bin/../../x", "/home/u", ""},
+      {"/opt/app", "..", "/home/u", ""},
+      {"/opt/app", "a..b/setup.sh", "/home/u", "/opt/app/a..b/setup.sh"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(ProgramPathBelow(row.folder, row.program, row.current), row.want) << row.folder << " " << row.program;
+  }
 }
 
 TEST(ProgressBar, TextAndGeometry) {

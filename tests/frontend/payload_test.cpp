@@ -143,6 +143,9 @@ TEST_F(LoadPayloadTest, StartupFailures) {
       {"language text cut off by the end of file",
        test::PayloadFile(0, language.substr(0, 100), "", int32_t(language.size())), -2,
        "Could not locate meta data for language settings."},
+      {"settings text longer than its field allows",
+       test::PayloadFile(0, language, test::ByteWriter().U32(0).U32(0).U32(0).Text(std::string(300, 't')).bytes()), -1,
+       "Could not locate meta data."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

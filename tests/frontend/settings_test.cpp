@@ -11,7 +11,9 @@ namespace kvr {
 namespace {
 
 SfxSettings Parse(const std::string& bytes) {
-  return ParseSettings(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  SfxSettings settings;
+  EXPECT_TRUE(ParseSettings(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), settings));
+  return settings;
 }
 
 // Every field set to something recognisable.
@@ -56,25 +58,40 @@ TEST(SettingsTest, EmptyRecordIs68Bytes) {
   EXPECT_EQ(s.ignoredD, 0u);
 }
 
-TEST(SettingsTest, OverlongTextConsumesOnlyItsCap) {
-  // Title claims 300 bytes: 255 are taken, and the following 45 are read as the next fields
-  // (infoText of length 3, infoStyle 9, then empty texts and zeros).
-  test::ByteWriter tail;
-  tail.Text("xyz").U32(9).U32(0).U32(0).U32(0).U32(7);
-  std::string after = tail.bytes();
-  ASSERT_LT(after.size(), 45u);
-  after.resize(45, '\0');
-  test::ByteWriter w;
-  w.U32(0).U32(0).U32(0).Text(std::string(255, 'a') + after, 300);
-  SfxSettings s = Parse(w.bytes());
-  EXPECT_EQ(s.title, std::string(255, 'a'));
-  EXPECT_EQ(s.infoText, "xyz");
-  EXPECT_EQ(s.infoStyle, 9u);
-  EXPECT_EQ(s.overwriteOption, 7u);
-
-  test::ByteWriter info;
-  info.U32(0).U32(0).U32(0).Text("").Text(std::string(5000, 'i')).U32(3);
-  EXPECT_EQ(Parse(info.bytes()).infoText.size(), kSettingsInfoTextCap);
+// A length beyond a text's cap would have the rest of the text read as the fields after it (a title
+// could switch on silent mode); such a record is refused as a whole.
+TEST(SettingsTest, LengthBeyondItsCapRejectsTheRecord) {
+  struct Row {
+    size_t field;  // which of the nine texts
+    size_t length;
+    bool accepted;
+  } rows[] = {
+      {0, kSettingsTextCap, true},      {0, kSettingsTextCap + 1, false},
+      {1, kSettingsInfoTextCap, true},  {1, kSettingsInfoTextCap + 1, false},
+      {4, kSettingsTextCap + 1, false}, {8, 0x7fffffff, false},
+  };
+  for (const Row& row : rows) {
+    test::ByteWriter w;
+    w.U32(0).U32(0).U32(0);
+    const size_t textFieldsBeforeStyle = 2;
+    for (size_t text = 0; text < kSettingsTextCount; ++text) {
+      if (text == textFieldsBeforeStyle) w.U32(0);  // the info style sits between the texts
+      if (text == 5) w.U32(0).U32(1);               // overwrite option, silent
+      if (text == row.field) {
+        w.Text(std::string(std::min<size_t>(row.length, 5000), 'a'), int32_t(row.length));
+      } else {
+        w.Text("");
+      }
+    }
+    SfxSettings settings;
+    settings.title = "stale";
+    const std::string bytes = w.bytes();
+    EXPECT_EQ(ParseSettings(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), settings), row.accepted)
+        << row.field << " " << row.length;
+    if (!row.accepted) {
+      EXPECT_EQ(settings.silent, 0u) << "nothing of a refused record is kept";
+    }
+  }
 }
 
 TEST(SettingsTest, NegativeLengthReadsNothing) {
@@ -114,7 +131,9 @@ TEST(SettingsTest, TruncatedRecords) {
   // Cut inside a u32: the bytes present are its low bytes.
   s = Parse(full.substr(0, 5));
   EXPECT_EQ(s.ignoredA, 11u);
-  EXPECT_EQ(ParseSettings(nullptr, 100).mode, 0u);
+  SfxSettings none;
+  EXPECT_TRUE(ParseSettings(nullptr, 100, none));
+  EXPECT_EQ(none.mode, 0u);
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ TEST(SfxBuilder, PrefixReadsBackAsPayload) {
   ASSERT_EQ(at, 0);
   EXPECT_EQ(header.languageSize, 18);
   const size_t settingsAt = size_t(kPayloadSearchStart) + kPayloadHeaderSize + 18;
-  const SfxSettings read = ParseSettings(prefix.data() + settingsAt, prefix.size() - settingsAt);
+  SfxSettings read;
+  ASSERT_TRUE(ParseSettings(prefix.data() + settingsAt, prefix.size() - settingsAt, read));
   EXPECT_EQ(read.infoText, settings.infoText);
   EXPECT_EQ(read.defaultFolder, settings.defaultFolder);
   EXPECT_EQ(read.runProgram, settings.runProgram);
