@@ -5,9 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -470,6 +472,26 @@ TEST(KvrExtractTest, ExistingFileSurvivesAFailedEntry) {
   WriteOldFile(dir / "small/d");
   EXPECT_EQ(RunKvr({"x", "big.kvr", "-o", "small/d", "-y"}, dir.Path()).exitCode, 6);
   ExpectOldFileIntact(dir / "small/d");
+}
+
+// An archive path that is a FIFO nobody writes to blocks the open; one SIGTERM must still end kvr.
+TEST(KvrExtractTest, StopRequestEndsABlockedOpen) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.kvr").c_str(), 0600), 0);
+  const pid_t child = StartKvr({"t", "pipe.kvr"}, dir.Path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::kill(child, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool ended = false;
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    ended = ::waitpid(child, nullptr, WNOHANG) == child;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  EXPECT_TRUE(ended) << "the first SIGTERM was swallowed";
 }
 
 }  // namespace
