@@ -121,9 +121,8 @@ BelowStatus OpenTargetFolder(std::string_view path, FolderHandle& folder) {
     if (name != ".." && ::fstatat(at.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
       // A link that someone else could have planted or changed is never followed.
       std::string text;
-      if (++links > kMaxTargetLinks || (st.st_uid != kRootUser && st.st_uid != ::geteuid()) ||
-          !ReadLinkAt(at.Get(), name.c_str(), text))
-        return BelowStatus::kNoTarget;
+      if (st.st_uid != kRootUser && st.st_uid != ::geteuid()) return BelowStatus::kUntrusted;
+      if (++links > kMaxTargetLinks || !ReadLinkAt(at.Get(), name.c_str(), text)) return BelowStatus::kNoTarget;
       PushComponents(text, pending);
       if (text[0] == '/' && !OpenRoot(true, at)) return BelowStatus::kNoTarget;
       continue;
@@ -131,8 +130,8 @@ BelowStatus OpenTargetFolder(std::string_view path, FolderHandle& folder) {
     FolderHandle next;
     if (name == "..") {
       if (!OpenWithoutChecks(at.Get(), "..", next)) return BelowStatus::kNoTarget;
-    } else if (EnterFolder(at, name.c_str(), next) != BelowStatus::kDone) {
-      return BelowStatus::kNoTarget;
+    } else if (const BelowStatus status = EnterFolder(at, name.c_str(), next); status != BelowStatus::kDone) {
+      return status == BelowStatus::kUntrusted ? status : BelowStatus::kNoTarget;
     }
     at = std::move(next);
   }

@@ -48,7 +48,8 @@ class FolderHandle {
 
 // Opens the target folder `path` from "/" (a relative path from the current folder), creating the
 // missing components. A symbolic link on the way is followed only when it belongs to the user or to
-// root; any other link, an untrusted folder or any failure gives kNoTarget.
+// root: another user's link, or a folder that is not private inside a world-writable one, gives
+// kUntrusted; any other failure kNoTarget.
 BelowStatus OpenTargetFolder(std::string_view path, FolderHandle& folder);
 // Steps from `from` into each of `components` in turn, creating the missing ones; `folder` is the
 // last one (left closed for no components). A link or non-folder on the way stops the walk.

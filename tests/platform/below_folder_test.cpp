@@ -114,7 +114,7 @@ TEST_F(BelowFolderTest, FoldersInAWorldWritableFolderArePrivate) {
   ASSERT_EQ(OpenTargetFolder(At("shared/app"), folder), BelowStatus::kDone);  // the user's own again
   ASSERT_EQ(mkdir(At("shared/open").c_str(), 0700), 0);
   ASSERT_EQ(chmod(At("shared/open").c_str(), 0777), 0);
-  EXPECT_EQ(OpenTargetFolder(At("shared/open"), folder), BelowStatus::kNoTarget);
+  EXPECT_EQ(OpenTargetFolder(At("shared/open"), folder), BelowStatus::kUntrusted);
   // Entries below a target that is itself world-writable meet the same rule.
   ASSERT_EQ(OpenTargetFolder(At("shared"), folder), BelowStatus::kDone);
   FolderHandle below;
@@ -132,12 +132,12 @@ TEST_F(BelowFolderTest, AnotherUsersFolderOrLinkInASharedFolderIsRefused) {
   if (!AsOtherUser("mkdir -m 777 " + At("shared/app") + " && ln -s " + At("elsewhere") + " " + At("shared/vendor")))
     GTEST_SKIP() << "setpriv cannot run commands as user 65534 here";
   FolderHandle folder;
-  EXPECT_EQ(OpenTargetFolder(At("shared/app"), folder), BelowStatus::kNoTarget);
-  EXPECT_EQ(OpenTargetFolder(At("shared/vendor/app"), folder), BelowStatus::kNoTarget);
+  EXPECT_EQ(OpenTargetFolder(At("shared/app"), folder), BelowStatus::kUntrusted);
+  EXPECT_EQ(OpenTargetFolder(At("shared/vendor/app"), folder), BelowStatus::kUntrusted);
   EXPECT_FALSE(PathExists(At("elsewhere/app")));
   // A folder of another user that nobody else may write to is refused as well.
   ASSERT_TRUE(AsOtherUser("mkdir -m 755 " + At("shared/theirs")));
-  EXPECT_EQ(OpenTargetFolder(At("shared/theirs"), folder), BelowStatus::kNoTarget);
+  EXPECT_EQ(OpenTargetFolder(At("shared/theirs"), folder), BelowStatus::kUntrusted);
 }
 
 }  // namespace

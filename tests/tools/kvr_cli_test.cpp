@@ -467,6 +467,15 @@ TEST(KvrExtractTest, ExistingFileSurvivesAFailedEntry) {
   EXPECT_EQ(WaitStatus(child), 9);
   ExpectOldFileIntact(dir / "d");
 
+  // A target that others may write to, inside a folder everyone may write to, is refused with a reason.
+  fs::create_directories(dir / "shared/app");
+  ASSERT_EQ(::chmod((dir / "shared").c_str(), 01777), 0);
+  ASSERT_EQ(::chmod((dir / "shared/app").c_str(), 0777), 0);
+  const KvrRun refused = RunKvr({"x", "bad.kvr", "-o", "shared/app"}, dir.Path());
+  EXPECT_EQ(refused.exitCode, 5);
+  EXPECT_NE(refused.err.find("target folder refused"), std::string::npos) << refused.err;
+  EXPECT_TRUE(fs::is_empty(dir / "shared/app"));
+
   const SmallDisk disk(dir / "small", size_t(1) << 20);
   if (!disk.Mounted()) GTEST_SKIP() << "a full disk needs root to mount a small tmpfs";
   WriteOldFile(dir / "small/d");

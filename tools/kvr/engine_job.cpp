@@ -17,6 +17,7 @@
 #include "kvr/job_callbacks.h"
 #include "kvr/progress_line.h"
 #include "kvr/terminal.h"
+#include "platform/below_folder.h"
 
 namespace kvr::tool {
 namespace {
@@ -84,6 +85,15 @@ void PrintSummary(const EngineRequest& request, const JobCallbacks& callbacks) {
   }
 }
 
+// Says why nothing could be written when another user has a hand in the target folder.
+void ExplainRefusedTarget(const std::string& folder) {
+  FolderHandle handle;
+  if (OpenTargetFolder(folder, handle) != BelowStatus::kUntrusted) return;
+  std::cerr << "kvr: " << folder
+            << ": target folder refused: inside a folder everyone may write to, it (or a link on the way)"
+               " belongs to another user or others may write to it\n";
+}
+
 }  // namespace
 
 int RunEngineJob(EngineRequest& request) {
@@ -121,6 +131,7 @@ int RunEngineJob(EngineRequest& request) {
   ErrorCode code = engine->GetErrorCode();
   if (code == ERR_NONE) code = callbacks.FirstFailure();
   PrintSummary(request, callbacks);
+  if (request.extract && code == ERR_FILE_ACCESS) ExplainRefusedTarget(options.targetFolder);
   return ReportArchiveResult(request.archive, code);
 }
 
