@@ -9,6 +9,13 @@
 #include "platform/fs_paths.h"
 
 namespace kvr {
+namespace {
+
+// A path through a link is refused like a name that leaves the target folder (invalid data); any
+// other path that cannot be used fails the entry with the access error.
+ErrorCode RefusalFor(BelowStatus status) { return status == BelowStatus::kUnsafe ? ERR_BAD_DATA : ERR_FILE_ACCESS; }
+
+}  // namespace
 
 ExtractionRun::ExtractionRun(const RunParts& parts, const RunSettings& settings)
     : cursor_(parts.cursor),
@@ -126,12 +133,6 @@ ExtractionRun::Step ExtractionRun::DecideWrite(const FileEntry& entry, EntryPlan
   }
   return Step::kStopRun;
 }
-
-// A path through a link is refused like a name that leaves the target folder (invalid data); any
-// other path that cannot be used fails the entry with the access error.
-namespace {
-ErrorCode RefusalFor(BelowStatus status) { return status == BelowStatus::kUnsafe ? ERR_BAD_DATA : ERR_FILE_ACCESS; }
-}  // namespace
 
 bool ExtractionRun::MakeFolder(const FileEntry& entry, const EntryPlan& plan) {
   if (!writing_) return true;
