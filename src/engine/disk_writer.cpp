@@ -1,13 +1,12 @@
 // Output paths and the files behind them: planning a stored name's place below the target folder,
-// creating its folders and file component by component, and closing it with its times and
-// attributes.
+// creating its folders component by component from one target folder handle, and putting each
+// finished file in place with its times and attributes.
 #include "engine/disk_writer.h"
 
 #include <algorithm>
 
 #include "platform/attributes.h"
 #include "platform/file_time.h"
-#include "platform/fs_paths.h"
 #include "util/path.h"
 
 namespace kvr {
@@ -17,10 +16,21 @@ namespace {
 constexpr uint32_t kAttributesAsStored = 0;
 constexpr uint32_t kAttributesWithoutArchive = 1;
 constexpr uint32_t kAttributesWithArchive = 2;
+constexpr unsigned char kFirstPrintable = 0x20;
+constexpr unsigned char kDelete = 0x7F;
 
-// Splits a stored name at '\' into its components; false for a ".." component. Empty and "."
-// components are dropped.
+// Bytes that a name may not hold on disk: they would be written as they are yet shown as "?".
+bool HasControlCharacter(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < kFirstPrintable || byte == kDelete;
+  });
+}
+
+// Splits a stored name at '\' into its components; false for a ".." component or a control
+// character. Empty and "." components are dropped.
 bool SafeComponents(std::string_view name, std::vector<std::string>& parts) {
+  if (HasControlCharacter(name)) return false;
   size_t start = 0;
   while (start <= name.size()) {
     size_t end = name.find('\\', start);
@@ -47,10 +57,13 @@ void DiskWriter::Configure(const ExtractOptions& options, std::string targetFold
   overwriteWithoutPrompt_ = options.overwriteWithoutPrompt != 0;
   restoreFileTimes_ = options.restoreFileTimes != 0;
   attributeMode_ = options.attributeMode;
+  target_ = FolderHandle();
+  walked_ = FolderHandle();
+  walkedComponents_.clear();
 }
 
 void DiskWriter::Reset() {
-  Close(false);
+  Close(Unfinished::kDiscard);
   Configure(ExtractOptions{}, {}, {});
 }
 
@@ -78,73 +91,85 @@ bool DiskWriter::Plan(const std::string& storedName, OutputTarget& target) const
   return true;
 }
 
-BelowStatus DiskWriter::EnterFolders(const std::vector<std::string_view>& components) {
-  BelowStatus status = OpenBaseFolder(base_, folder_);
-  if (status == BelowStatus::kDone) status = kvr::EnterFolders(folder_, components);
-  return status;
+BelowStatus DiskWriter::FolderOf(const std::vector<std::string>& components, size_t count,
+                                 const FolderHandle*& folder) {
+  if (!target_.IsOpen() && OpenTargetFolder(base_.empty() ? "." : base_, target_) != BelowStatus::kDone)
+    return BelowStatus::kNoTarget;
+  folder = &target_;
+  if (count == 0) return BelowStatus::kDone;
+  // Entries come folder by folder, so the last walk usually serves the next entry as well.
+  const bool same = walked_.IsOpen() && walkedComponents_.size() == count &&
+                    std::equal(walkedComponents_.begin(), walkedComponents_.end(), components.begin());
+  if (!same) {
+    walkedComponents_.clear();
+    const BelowStatus status = kvr::EnterFolders(target_, Views(components, count), walked_);
+    if (status != BelowStatus::kDone) return status;
+    walkedComponents_.assign(components.begin(), components.begin() + std::ptrdiff_t(count));
+  }
+  folder = &walked_;
+  return BelowStatus::kDone;
 }
 
 BelowStatus DiskWriter::CreateFolder(const OutputTarget& target) {
-  if (target.callerPath) return EnsureFolder(target.path) ? BelowStatus::kDone : BelowStatus::kFailed;
-  const BelowStatus status = EnterFolders(Views(target.components, target.components.size()));
-  folder_ = FolderHandle();
-  return status;
+  Close(Unfinished::kDiscard);
+  if (target.callerPath)
+    return OpenTargetFolder(target.path, callerFolder_) == BelowStatus::kDone ? BelowStatus::kDone : BelowStatus::kFailed;
+  const FolderHandle* folder = nullptr;
+  return FolderOf(target.components, target.components.size(), folder);
+}
+
+// A path the caller chose is used as given: its folder is opened like a target folder.
+BelowStatus DiskWriter::CreateCallerFile(const std::string& path) {
+  const std::string name = CopyFileName(path);
+  if (name.empty()) return BelowStatus::kFailed;
+  if (OpenTargetFolder(CopyFolderPart(path), callerFolder_) != BelowStatus::kDone) return BelowStatus::kFailed;
+  return output_.Create(callerFolder_, name);
 }
 
 BelowStatus DiskWriter::CreateFile(const OutputTarget& target) {
-  Close(false);
-  if (target.callerPath) {
-    file_ = CreateOutputFile(target.path);
-    callerPath_ = target.path;
-    return file_ != kInvalidFile ? BelowStatus::kDone : BelowStatus::kFailed;
-  }
+  Close(Unfinished::kDiscard);
+  if (target.callerPath) return CreateCallerFile(target.path);
   // A file needs a name of its own; a bare name without a target folder has no folder to go to.
   if (target.isFolder || target.components.empty() || (base_.empty() && target.components.size() == 1))
     return BelowStatus::kFailed;
   const size_t folders = target.components.size() - 1;
-  BelowStatus status = EnterFolders(Views(target.components, folders));
-  if (status == BelowStatus::kDone) status = CreateFileIn(folder_, target.components[folders], file_);
-  if (status == BelowStatus::kDone)
-    fileName_ = target.components[folders];
-  else
-    folder_ = FolderHandle();
-  return status;
+  const FolderHandle* folder = nullptr;
+  const BelowStatus status = FolderOf(target.components, folders, folder);
+  if (status != BelowStatus::kDone) return status;
+  return output_.Create(*folder, target.components[folders]);
 }
 
 bool DiskWriter::Write(const uint8_t* data, size_t size) {
-  if (WriteBytes(data, size, file_) != int64_t(size)) return errors_.Fail(ERR_WRITE);
+  if (WriteBytes(data, size, output_.Handle()) != int64_t(size)) return errors_.Fail(ERR_WRITE);
   return true;
 }
 
-void DiskWriter::Finish(const FileEntry& entry) {
+bool DiskWriter::Finish(const FileEntry& entry) {
+  const FileHandle file = output_.Handle();
   if (restoreFileTimes_ && entry.hasFileTimes) {
     FileTime creation = 0, access = 0, write = 0;
     LocalToUtc(entry.creationTime, creation);
     LocalToUtc(entry.accessTime, access);
     LocalToUtc(entry.writeTime, write);
-    SetFileTimes(file_, &creation, &access, &write);
+    SetFileTimes(file, &creation, &access, &write);
   } else {
-    SetTimesFromDos(file_, DosDateTime::FromPacked(entry.dosTime));
+    SetTimesFromDos(file, DosDateTime::FromPacked(entry.dosTime));
   }
   switch (attributeMode_) {
-    case kAttributesAsStored: SetAttributesOf(file_, entry.attributes); break;
-    case kAttributesWithoutArchive: SetAttributesOf(file_, entry.attributes & ~kAttrArchive); break;
-    case kAttributesWithArchive: SetAttributesOf(file_, entry.attributes | kAttrArchive); break;
+    case kAttributesAsStored: SetAttributesOf(file, entry.attributes); break;
+    case kAttributesWithoutArchive: SetAttributesOf(file, entry.attributes & ~kAttrArchive); break;
+    case kAttributesWithArchive: SetAttributesOf(file, entry.attributes | kAttrArchive); break;
     default: break;
   }
-  Close(false);
+  if (output_.Commit(true) != 0) return errors_.Fail(ERR_FILE_ACCESS);
+  return true;
 }
 
-void DiskWriter::Close(bool remove) {
-  if (file_ != kInvalidFile) {
-    CloseFile(file_);
-    file_ = kInvalidFile;
-    if (remove && !fileName_.empty()) DeleteFileIn(folder_, fileName_);
-    if (remove && !callerPath_.empty()) DeleteFileAt(callerPath_.c_str());
-  }
-  folder_ = FolderHandle();
-  fileName_.clear();
-  callerPath_.clear();
+void DiskWriter::Close(Unfinished what) {
+  if (what == Unfinished::kKeepIfNew && output_.IsOpen())
+    output_.Commit(false);
+  else
+    output_.Discard();
 }
 
 }  // namespace kvr

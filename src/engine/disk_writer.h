@@ -1,7 +1,8 @@
 // The disk writer: everything an extraction does to the file system. It maps stored names to paths
 // below the target folder (refusing names that would leave it), decides with the caller whether an
-// existing file is replaced, creates folders and files one path component at a time without
-// following links, writes the decoded bytes, and restores times and attributes.
+// existing file is replaced, creates folders one path component at a time without following links,
+// writes each file under a temporary name beside its target, and puts it in place (with its times
+// and attributes) only once it is complete.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "engine/records.h"
 #include "platform/below_folder.h"
 #include "platform/file.h"
+#include "platform/replacement_file.h"
 
 namespace kvr {
 
@@ -35,10 +37,16 @@ enum class WriteDecision {
   kFailed,        // the existing file could not be examined (a code is stored)
 };
 
+// What becomes of a file that was not finished.
+enum class Unfinished {
+  kDiscard,    // removed; whatever had its name stays
+  kKeepIfNew,  // kept under its name unless a file of that name exists
+};
+
 class DiskWriter {
  public:
   explicit DiskWriter(ErrorSink errors) : errors_(errors) {}
-  ~DiskWriter() { Close(false); }
+  ~DiskWriter() { Close(Unfinished::kDiscard); }
   DiskWriter(const DiskWriter&) = delete;
   DiskWriter& operator=(const DiskWriter&) = delete;
 
@@ -53,22 +61,26 @@ class DiskWriter {
   // `target` to the path the caller chose.
   WriteDecision Decide(const FileEntry& entry, OutputTarget& target, EngineCallbacks& callbacks);
 
-  // Creates the folders of a directory entry. kUnsafe: a component is a link or not a folder.
+  // Creates the folders of a directory entry. kUnsafe: a component is a link; kNoTarget: the target
+  // folder cannot be used at all.
   BelowStatus CreateFolder(const OutputTarget& target);
-  // Creates (or truncates) the file of a file entry, with its missing folders.
+  // Starts the file of a file entry (under a temporary name), with its missing folders. kFailed: an
+  // existing entry of its name is not a regular file, or the path cannot be used.
   BelowStatus CreateFile(const OutputTarget& target);
-  bool IsOpen() const { return file_ != kInvalidFile; }
+  bool IsOpen() const { return output_.IsOpen(); }
   // False with ERR_WRITE on a short write.
   bool Write(const uint8_t* data, size_t size);
-  // Restores the entry's times and attributes and closes the file.
-  void Finish(const FileEntry& entry);
-  // Closes the file as it is; `remove` deletes it.
-  void Close(bool remove);
+  // Restores the entry's times and attributes and puts the file in place of any old one; false with
+  // ERR_FILE_ACCESS when that fails.
+  bool Finish(const FileEntry& entry);
+  void Close(Unfinished what);
 
  private:
   WriteDecision AskOverwrite(const FileEntry& entry, OutputTarget& target, EngineCallbacks& callbacks);
   WriteDecision CheckNewer(const FileEntry& entry, const std::string& path);
-  BelowStatus EnterFolders(const std::vector<std::string_view>& components);
+  // The open folder that holds the first `count` components, walked to (or reused) from the target.
+  BelowStatus FolderOf(const std::vector<std::string>& components, size_t count, const FolderHandle*& folder);
+  BelowStatus CreateCallerFile(const std::string& path);
 
   ErrorSink errors_;
   std::string base_;
@@ -79,10 +91,11 @@ class DiskWriter {
   bool restoreFileTimes_ = false;
   uint32_t attributeMode_ = 0;
 
-  FolderHandle folder_;  // the folder of the open file
-  std::string fileName_;  // its name there; empty for a file opened by a caller's path
-  std::string callerPath_;
-  FileHandle file_ = kInvalidFile;
+  FolderHandle target_;                      // opened at the first entry written
+  FolderHandle walked_;                      // the folder of the last entry below the target
+  std::vector<std::string> walkedComponents_;  // its path below the target
+  FolderHandle callerFolder_;                // the folder of a path the caller chose
+  ReplacementFile output_;
 };
 
 }  // namespace kvr

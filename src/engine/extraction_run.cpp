@@ -9,6 +9,13 @@
 #include "platform/fs_paths.h"
 
 namespace kvr {
+namespace {
+
+// A path through a link is refused like a name that leaves the target folder (invalid data); any
+// other path that cannot be used fails the entry with the access error.
+ErrorCode RefusalFor(BelowStatus status) { return status == BelowStatus::kUnsafe ? ERR_BAD_DATA : ERR_FILE_ACCESS; }
+
+}  // namespace
 
 ExtractionRun::ExtractionRun(const RunParts& parts, const RunSettings& settings)
     : cursor_(parts.cursor),
@@ -24,7 +31,7 @@ ExtractionRun::~ExtractionRun() = default;
 
 void ExtractionRun::Run() {
   WalkVolumes(cursor_, *this, &callbacks_, errors_);
-  writer_.Close(false);
+  writer_.Close(Unfinished::kDiscard);
   stream_.Stop();
 }
 
@@ -52,8 +59,8 @@ bool ExtractionRun::Visit(FileEntry& entry) {
   plan.selected = settings_.selection.Matches(entry);
   if (!plan.selected && !cursor_.Main().solid) return true;
   if (!Announce(entry, plan)) return false;
-  if (plan.refused && (entry.IsDirectory() || !cursor_.Main().solid)) {
-    errors_.Fail(ERR_BAD_DATA);
+  if (plan.refusal != ERR_NONE && (entry.IsDirectory() || !cursor_.Main().solid)) {
+    errors_.Fail(plan.refusal);
     return ReportEntryDone(entry, plan.target.path);
   }
   return ExtractEntry(entry, plan);
@@ -63,13 +70,15 @@ bool ExtractionRun::IsTargetArchive(const std::string& outputPath) const {
   return outputPath == cursor_.Path() || IsSameFile(outputPath.c_str(), cursor_.Path().c_str());
 }
 
-// Plans the output path and tells the caller. A name that would leave the target folder is never
-// written; the entry fails instead.
+// Plans the output path and tells the caller. A name that would leave the target folder, or holds
+// control characters, is never written; the entry fails instead.
 bool ExtractionRun::Announce(const FileEntry& entry, EntryPlan& plan) {
   const bool planned = writer_.Plan(entry.name, plan.target);
-  plan.refused = !planned && plan.selected && !settings_.test;
-  if (plan.refused) plan.target.path.clear();
-  if (plan.selected && !settings_.test && !plan.refused && IsTargetArchive(plan.target.path))
+  if (!planned && plan.selected && !settings_.test) {
+    plan.refusal = ERR_BAD_DATA;
+    plan.target.path.clear();
+  }
+  if (plan.selected && !settings_.test && plan.refusal == ERR_NONE && IsTargetArchive(plan.target.path))
     return errors_.Fail(ERR_TARGET_IS_ARCHIVE);
   if (!callbacks_.OnEntryStart("\\" + entry.name, plan.target.path)) return errors_.Fail(ERR_CANCELLED);
   return true;
@@ -90,7 +99,10 @@ bool ExtractionRun::ExtractEntry(const FileEntry& entry, EntryPlan& plan) {
     const bool decoded = !errors_.Failed();
     if (decoded) DecodeEntry(entry);
     if (errors_.Failed()) {
-      writer_.Close(!settings_.options->continueOnErrors);
+      // A broken file may be kept for inspection, but never in place of an existing one, and never
+      // before the entry is tried again with another password.
+      const bool keep = settings_.options->continueOnErrors && errors_.Code() != ERR_BAD_PASSWORD;
+      writer_.Close(keep ? Unfinished::kKeepIfNew : Unfinished::kDiscard);
       if (decoded && errors_.Code() == ERR_BAD_PASSWORD) {
         if (!cursor_.ReturnTo(header.path, header.volumeNumber, header.position)) return false;
         errors_.Clear();
@@ -98,13 +110,13 @@ bool ExtractionRun::ExtractEntry(const FileEntry& entry, EntryPlan& plan) {
         continue;
       }
     }
-    if (plan.refused && !errors_.Failed()) errors_.Fail(ERR_BAD_DATA);
+    if (plan.refusal != ERR_NONE && !errors_.Failed()) errors_.Fail(plan.refusal);
     return FinishEntry(entry, plan);
   }
 }
 
 ExtractionRun::Step ExtractionRun::DecideWrite(const FileEntry& entry, EntryPlan& plan) {
-  writing_ = plan.selected && !settings_.test && !plan.refused;
+  writing_ = plan.selected && !settings_.test && plan.refusal == ERR_NONE;
   if (!writing_) return Step::kGoOn;
   switch (writer_.Decide(entry, plan.target, callbacks_)) {
     case WriteDecision::kWrite:
@@ -128,26 +140,34 @@ ExtractionRun::Step ExtractionRun::DecideWrite(const FileEntry& entry, EntryPlan
 bool ExtractionRun::MakeFolder(const FileEntry& entry, const EntryPlan& plan) {
   if (!writing_) return true;
   const BelowStatus status = writer_.CreateFolder(plan.target);
-  if (status == BelowStatus::kUnsafe) errors_.Fail(ERR_BAD_DATA);
-  if (status == BelowStatus::kFailed) errors_.Fail(ERR_FILE_ACCESS);
+  if (status == BelowStatus::kNoTarget) return StopForTarget(entry, plan.target.path);
+  if (status != BelowStatus::kDone) errors_.Fail(RefusalFor(status));
   return ReportEntryDone(entry, plan.target.path);
 }
 
-// A file that cannot be created stops the run; one whose path leads through a link or a non-folder
-// is refused like a name that leaves the target folder.
+// An entry whose file cannot be created fails on its own (decoded first in a solid archive) and the
+// continue rules decide about the run; a target folder that cannot be used ends the run.
 ExtractionRun::Step ExtractionRun::OpenOutput(const FileEntry& entry, EntryPlan& plan) {
   if (!writing_) return Step::kGoOn;
   const BelowStatus status = writer_.CreateFile(plan.target);
   if (status == BelowStatus::kDone) return Step::kGoOn;
-  if (status == BelowStatus::kFailed) {
-    errors_.Fail(ERR_FILE_ACCESS);
+  if (status == BelowStatus::kNoTarget) {
+    StopForTarget(entry, plan.target.path);
     return Step::kStopRun;
   }
-  plan.refused = true;
+  plan.refusal = RefusalFor(status);
   writing_ = false;
   if (cursor_.Main().solid) return Step::kGoOn;
-  errors_.Fail(ERR_BAD_DATA);
+  errors_.Fail(plan.refusal);
   return ReportEntryDone(entry, plan.target.path) ? Step::kNextEntry : Step::kStopRun;
+}
+
+// Nothing can be written once the target folder is refused: the entry is reported and the run ends,
+// whatever the continue rules say.
+bool ExtractionRun::StopForTarget(const FileEntry& entry, const std::string& outputPath) {
+  errors_.Fail(ERR_FILE_ACCESS);
+  ReportEntryDone(entry, outputPath);
+  return errors_.FailIfClear(ERR_FILE_ACCESS);
 }
 
 ExtractionRun::Step ExtractionRun::StartInput(const FileEntry& entry, bool& forcePassword) {
@@ -156,7 +176,7 @@ ExtractionRun::Step ExtractionRun::StartInput(const FileEntry& entry, bool& forc
   decryptor_.SetUpEntryKey(entry, forcePassword);
   forcePassword = false;
   if (errors_.Code() != ERR_CANCELLED) return Step::kGoOn;
-  writer_.Close(true);
+  writer_.Close(Unfinished::kDiscard);
   return Step::kStopRun;
 }
 
@@ -170,17 +190,17 @@ bool ExtractionRun::ReportEntryDone(const FileEntry& entry, const std::string& o
   return !errors_.Failed();
 }
 
+// A complete, checked file is put in place before it is reported, so a failure to do that is
+// reported with it; a part whose rest lies in a volume not followed is only kept where nothing was.
 bool ExtractionRun::FinishEntry(const FileEntry& entry, const EntryPlan& plan) {
-  if (!ReportEntryDone(entry, plan.target.path)) {
-    writer_.Close(false);
-    return false;
+  if (writer_.IsOpen() && !errors_.Failed()) {
+    if (stream_.ContinuesInNextVolume())
+      writer_.Close(Unfinished::kKeepIfNew);
+    else
+      writer_.Finish(entry);
   }
-  if (!writer_.IsOpen()) return true;
-  if (stream_.ContinuesInNextVolume())
-    writer_.Close(false);
-  else
-    writer_.Finish(entry);
-  return true;
+  writer_.Close(Unfinished::kDiscard);
+  return ReportEntryDone(entry, plan.target.path);
 }
 
 }  // namespace kvr

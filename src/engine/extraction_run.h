@@ -53,7 +53,9 @@ class ExtractionRun final : public VolumeVisitor, private DecoderHost, private P
   // What happens to the entry at hand.
   struct EntryPlan {
     bool selected = false;
-    bool refused = false;  // the name may not be written: decoded only for the solid state, then failed
+    // Not ERR_NONE: the entry may not or cannot be written; it is decoded only for the solid state,
+    // then fails with this code.
+    ErrorCode refusal = ERR_NONE;
     OutputTarget target;
   };
   // Where a step leaves the entry.
@@ -78,6 +80,7 @@ class ExtractionRun final : public VolumeVisitor, private DecoderHost, private P
   Step StartInput(const FileEntry& entry, bool& forcePassword);
   bool FinishEntry(const FileEntry& entry, const EntryPlan& plan);
   bool ReportEntryDone(const FileEntry& entry, const std::string& outputPath);
+  bool StopForTarget(const FileEntry& entry, const std::string& outputPath);
   bool IsTargetArchive(const std::string& outputPath) const;
 
   // Decoding (entry_decoding.cpp).

@@ -73,16 +73,6 @@ int SetAttributesOf(FileHandle file, uint32_t attributes) {
   return ::fchmod(file, wanted) == 0 ? 0 : errno;
 }
 
-int ResetAttributesBelow(FileHandle folder, const char* name) {
-  struct stat st;
-  if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-  if (!S_ISREG(st.st_mode)) return 0;
-  const mode_t mode = st.st_mode & 07777;
-  const mode_t wanted = WantedMode(mode, kAttrArchive);
-  if (wanted == mode) return 0;
-  return ::fchmodat(folder, name, wanted, 0) == 0 ? 0 : errno;
-}
-
 bool GetAttributesAt(const char* path, uint32_t& attributes) {
   if (path == nullptr) return false;
   struct stat st;

@@ -28,8 +28,6 @@ int SetAttributesAt(const char* path, uint32_t attributes);
 bool GetAttributesAt(const char* path, uint32_t& attributes);
 // SetAttributesAt on an open handle; anything but a regular file is left alone.
 int SetAttributesOf(FileHandle file, uint32_t attributes);
-// ResetAttributes on `name` inside an open folder; a symbolic link there is never changed.
-int ResetAttributesBelow(FileHandle folder, const char* name);
 // Sets archive only (clears read-only): 0, or the errno value.
 int ResetAttributes(const char* path);
 

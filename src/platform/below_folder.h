@@ -1,6 +1,7 @@
-// Creating folders and files below a folder the caller chose, one path component at a time: each
-// component is opened relative to the handle of the one before it and never through a symbolic link,
-// so nothing placed inside the folder can lead a write out of it.
+// Folders reached one path component at a time: each component is opened relative to the handle of
+// the one before it and never through a link someone else could have planted, so nothing placed in
+// a shared or target folder can lead a write elsewhere. A folder inside a folder everyone may write
+// to (such as /tmp) must be private to the user; one created there is made so.
 #pragma once
 
 #include <string>
@@ -13,38 +14,46 @@ namespace kvr {
 
 enum class BelowStatus {
   kDone,
-  kUnsafe,  // a component is a symbolic link or not a folder
-  kFailed,  // any other failure
+  kUnsafe,     // a component below the target folder is a symbolic link
+  kFailed,     // a component is not a folder (or not a regular file), is too long, or cannot be created
+  kUntrusted,  // a folder inside a world-writable folder belongs to someone else or others may write it
+  kNoTarget,   // the target folder itself cannot be opened or created safely
 };
 
-// An open folder handle, closed with the object.
+// An open folder handle, closed with the object; remembers whether everyone may write to the folder.
 class FolderHandle {
  public:
   FolderHandle() = default;
-  explicit FolderHandle(FileHandle handle) : handle_(handle) {}
+  explicit FolderHandle(FileHandle handle, bool shared = false) : handle_(handle), shared_(shared) {}
   ~FolderHandle();
-  FolderHandle(FolderHandle&& other) noexcept : handle_(other.handle_) { other.handle_ = kInvalidFile; }
+  FolderHandle(FolderHandle&& other) noexcept : handle_(other.handle_), shared_(other.shared_) {
+    other.handle_ = kInvalidFile;
+  }
   FolderHandle& operator=(FolderHandle&& other) noexcept;
   FolderHandle(const FolderHandle&) = delete;
   FolderHandle& operator=(const FolderHandle&) = delete;
   FileHandle Get() const { return handle_; }
   bool IsOpen() const { return handle_ != kInvalidFile; }
+  bool IsShared() const { return shared_; }
+  FileHandle Release() {
+    const FileHandle handle = handle_;
+    handle_ = kInvalidFile;
+    return handle;
+  }
 
  private:
   FileHandle handle_ = kInvalidFile;
+  bool shared_ = false;
 };
 
-// Opens `base` (created with its parents when missing; an empty base is the current folder). Links
-// in the base itself are followed: the caller named it.
-BelowStatus OpenBaseFolder(const std::string& base, FolderHandle& folder);
-// Steps from `folder` into each of `components`, creating the missing ones. A component that exists
-// as anything but a real folder, or any error other than "does not exist", stops the walk.
-BelowStatus EnterFolders(FolderHandle& folder, const std::vector<std::string_view>& components);
-// Creates or truncates `name` inside `folder` for writing; an existing read-only file is made
-// writable first. A symbolic link or a folder of that name is refused.
-BelowStatus CreateFileIn(const FolderHandle& folder, std::string_view name, FileHandle& file);
-
-// Deletes the file `name` inside `folder` (never a folder): 0, or the errno value.
-int DeleteFileIn(const FolderHandle& folder, std::string_view name);
+// Opens the target folder `path` from "/" (a relative path from the current folder), creating the
+// missing components. A symbolic link on the way is followed only when it belongs to the user or to
+// root: another user's link, or a folder that is not private inside a world-writable one, gives
+// kUntrusted; any other failure kNoTarget.
+BelowStatus OpenTargetFolder(std::string_view path, FolderHandle& folder);
+// Steps from `from` into each of `components` in turn, creating the missing ones; `folder` is the
+// last one (left closed for no components). A link or non-folder on the way stops the walk.
+BelowStatus EnterFolders(const FolderHandle& from, const std::vector<std::string_view>& components,
+                         FolderHandle& folder);
 
 }  // namespace kvr

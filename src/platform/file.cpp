@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/interrupt_catcher.h"
+
 namespace kvr {
 
 static_assert(sizeof(off_t) >= 8, "64-bit file offsets are required");
@@ -40,7 +42,8 @@ FileHandle OpenFile(const char* path, const char* mode) {
   int fd;
   do {
     fd = ::open(path, flags | O_CLOEXEC, mode[0] == kNewFileLetter ? kOwnerOnlyMode : kSharedFileMode);
-  } while (fd < 0 && errno == EINTR);
+    // An open that blocks (a FIFO) must stay stoppable: a pending stop request ends the retries.
+  } while (fd < 0 && errno == EINTR && !InterruptCatcher::Interrupted());
   if (fd < 0) return kInvalidFile;
   // A folder opens read-only on Linux but is no file: refuse it here rather than fail on the first read.
   struct stat st;

@@ -1,6 +1,9 @@
 // Signal handling for stop requests: a flag set from the handler, read between steps and by reads
-// that the signal made return early.
+// that the signal made return early. A repeated request that ends the process removes the pending
+// temporary output file first.
 #include "platform/interrupt_catcher.h"
+
+#include "platform/pending_removal.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -11,28 +14,36 @@
 namespace kvr {
 namespace {
 
-constexpr int kCaughtSignals[] = {SIGINT, SIGTERM};
+constexpr int kCaughtSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr size_t kSignalCount = sizeof kCaughtSignals / sizeof kCaughtSignals[0];
 
 volatile std::sig_atomic_t gInterrupted = 0;
+volatile std::sig_atomic_t gRepeatEnds = 0;
 struct sigaction gPreviousActions[kSignalCount];
 
-void NoteInterrupt(int) { gInterrupted = 1; }
+void NoteInterrupt(int signal) {
+  if (gInterrupted && gRepeatEnds) EndBySignal(signal);
+  gInterrupted = 1;
+}
 
 }  // namespace
 
 InterruptCatcher::InterruptCatcher(RepeatedInterrupt repeated) {
   gInterrupted = 0;
+  gRepeatEnds = repeated == RepeatedInterrupt::EndsProcess ? 1 : 0;
+  // Whatever was there before comes back afterwards; guarded, it still removes a pending file.
+  GuardStopSignals();
   struct sigaction action {};
   action.sa_handler = NoteInterrupt;
   sigemptyset(&action.sa_mask);
   // No SA_RESTART: a read waiting for the user must return so it can answer cancel.
-  action.sa_flags = repeated == RepeatedInterrupt::EndsProcess ? SA_RESETHAND : 0;
+  action.sa_flags = 0;
   for (size_t i = 0; i < kSignalCount; ++i) ::sigaction(kCaughtSignals[i], &action, &gPreviousActions[i]);
 }
 
 InterruptCatcher::~InterruptCatcher() {
   for (size_t i = 0; i < kSignalCount; ++i) ::sigaction(kCaughtSignals[i], &gPreviousActions[i], nullptr);
+  ReguardStopSignals();
 }
 
 bool InterruptCatcher::Interrupted() { return gInterrupted != 0; }

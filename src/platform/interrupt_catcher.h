@@ -1,4 +1,4 @@
-// Ctrl-C (SIGINT) and SIGTERM caught as a request to stop instead of ending the process, so that the
+// Ctrl-C (SIGINT), SIGTERM and SIGHUP caught as a request to stop instead of ending the process, so that the
 // run can cancel cleanly (partial output removed). Used by the self-extractor's terminal interface and
 // by the kvr tool.
 #pragma once
@@ -6,10 +6,11 @@
 namespace kvr {
 
 // What a second request does while the first may still be being handled: caught like the first, or
-// ending the process at once (the default action comes back after the first signal).
+// ending the process at once (by the signal's default action, after the pending temporary output
+// file is removed).
 enum class RepeatedInterrupt { Caught, EndsProcess };
 
-// While one exists, SIGINT and SIGTERM only set a flag and make a waiting read return (no automatic
+// While one exists, SIGINT, SIGTERM and SIGHUP only set a flag and make a waiting read return (no automatic
 // restart); the previous handling comes back when it is destroyed. One at a time.
 class InterruptCatcher {
  public:

@@ -16,6 +16,7 @@
 #include "frontend_fixture.h"
 #include "sfx_fixture.h"
 #include "support/archive_crypto.h"
+#include "support/old_file_check.h"
 
 extern char** environ;
 
@@ -84,6 +85,19 @@ int RunDetached(const std::string& exe, const std::string& cwd, std::string* err
   unlink(errorFile.c_str());
   unlink(outputFile.c_str());
   return StatusOf(wait);
+}
+
+// Starts the self-extractor without a terminal, without waiting for it.
+pid_t StartDetached(const std::string& exe, const std::string& cwd) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    if (chdir(cwd.c_str()) != 0) _exit(125);
+    const int null = open("/dev/null", O_RDWR);
+    for (int fd : {0, 1, 2}) dup2(null, fd);
+    ExecSfx(exe, "none");
+  }
+  return pid;
 }
 
 // Waits for a file that a detached program writes; empty when it does not come.
@@ -172,6 +186,14 @@ TEST_F(SfxProcessTest, ExitStatusesOfFailures) {
          test::WriteFile(At("out/b.txt"), "old");
        },
        9, ""},
+      {"target folder that others may write to",
+       [&] {
+         std::filesystem::create_directories(At("shared/app"));
+         chmod(At("shared").c_str(), 01777);
+         chmod(At("shared/app").c_str(), 0777);
+         Build(Silent(At("shared/app")));
+       },
+       5, ""},
       {"run-after program missing",
        [&] {
          SfxSettings settings = Silent();
@@ -253,6 +275,7 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   bool Started() const { return pid_ > 0 && master_ >= 0; }
+  pid_t Pid() const { return pid_; }
   // Reads until `text` appears after what earlier waits consumed.
   bool WaitFor(std::string_view text) {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
@@ -559,6 +582,47 @@ TEST_F(SfxCryptoTest, TerminalAsksAgainAfterAWrongPasswordWithoutEchoingIt) {
   EXPECT_EQ(session.Finish(), 0);
   EXPECT_EQ(Read("out/locked.txt"), std::string(50000, 'L'));
   EXPECT_EQ(session.Output().find("wrong-guess"), std::string::npos) << session.Output();
+}
+
+}  // namespace
+}  // namespace kvr
+
+namespace kvr {
+namespace {
+
+// The self-extractor over an existing file that an entry would replace: whether the entry fails its
+// checksum, the run is stopped by SIGINT (with and without a terminal) or the disk fills up, the old
+// file is intact byte for byte.
+TEST_F(SfxProcessTest, ExistingFileSurvivesAFailedRun) {
+  const std::vector<SfxEntry> big = {{"f", std::string(size_t(32) << 20, 'z')}};
+  test::WriteOldFile(At("out"));
+  Build(Silent(), {{"f", std::string(1000, 'q')}});
+  std::string bytes = test::ReadWholeFile(exe);
+  bytes[bytes.rfind(std::string(100, 'q'))] = 'Q';
+  test::WriteFile(exe, bytes);
+  EXPECT_EQ(RunDetached(exe, root_), 4);
+  test::ExpectOldFileIntact(At("out"));
+
+  Build(Silent(), big);
+  const pid_t child = StartDetached(exe, root_);
+  ASSERT_TRUE(test::InterruptWhileWriting(child, At("out"), [&] { kill(child, SIGINT); }));
+  EXPECT_EQ(test::WaitStatus(child), 1000 + SIGINT);
+  test::ExpectOldFileIntact(At("out"));
+
+  {
+    PtySession session(exe, root_);
+    ASSERT_TRUE(session.Started());
+    ASSERT_TRUE(test::InterruptWhileWriting(session.Pid(), At("out"), [&] { session.Send("\x03"); }));
+    EXPECT_EQ(session.Finish(), 9);
+    test::ExpectOldFileIntact(At("out"));
+  }
+
+  const test::SmallDisk disk(At("small"), size_t(1) << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << "a full disk needs root to mount a small tmpfs";
+  test::WriteOldFile(At("small/out"));
+  Build(Silent(At("small/out")), big);
+  EXPECT_EQ(RunDetached(exe, root_), 6);
+  test::ExpectOldFileIntact(At("small/out"));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Stop requests (SIGINT, SIGTERM) while an InterruptCatcher exists: flagged until taken, a second one
+// Stop requests (SIGINT, SIGTERM, SIGHUP) while an InterruptCatcher exists: flagged until taken, a second one
 // ending the process when asked for, and the previous handling back afterwards.
 #include "platform/interrupt_catcher.h"
 
@@ -38,7 +38,7 @@ TEST_F(InterruptCatcherTest, RequestsStayPendingUntilTaken) {
   {
     InterruptCatcher catcher;
     EXPECT_FALSE(InterruptCatcher::Interrupted());
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
       raise(signal);
       EXPECT_TRUE(InterruptCatcher::Interrupted()) << signal;
       EXPECT_TRUE(InterruptCatcher::Interrupted()) << signal;  // looking does not take it
@@ -53,11 +53,17 @@ TEST_F(InterruptCatcherTest, RequestsStayPendingUntilTaken) {
 }
 
 TEST_F(InterruptCatcherTest, ASecondRequestCanEndTheProcess) {
-  InterruptCatcher catcher(RepeatedInterrupt::EndsProcess);
-  raise(SIGINT);
-  EXPECT_TRUE(InterruptCatcher::Interrupted());
-  EXPECT_EQ(CurrentHandler(SIGINT), SIG_DFL);     // the next Ctrl-C ends the process
-  EXPECT_NE(CurrentHandler(SIGTERM), SIG_DFL);    // SIGTERM has not come yet
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    EXPECT_EXIT(
+        {
+          InterruptCatcher catcher(RepeatedInterrupt::EndsProcess);
+          raise(signal);
+          if (!InterruptCatcher::Interrupted()) _exit(1);
+          raise(signal == SIGINT ? SIGTERM : SIGINT);  // any second request ends it, by its own signal
+          _exit(2);
+        },
+        testing::KilledBySignal(signal == SIGINT ? SIGTERM : SIGINT), "");
+  }
 }
 
 TEST_F(InterruptCatcherTest, ANewCatcherStartsWithoutARequest) {

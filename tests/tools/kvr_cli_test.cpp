@@ -5,15 +5,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include "kvr_process.h"
+#include "support/old_file_check.h"
 #include "support/raw_archive.h"
 #include "support/temp_dir.h"
 #include "support/wave_builder.h"
@@ -436,6 +439,87 @@ TEST(KvrCommandLineTest, FailuresExitWithTheirStatus) {
     EXPECT_FALSE(fs::exists(dir / "new.kvr"));
   }
   EXPECT_NE(RunKvr({"--help"}, dir.Path()).out.find("Exit status"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kvr::test
+
+namespace kvr::test {
+namespace {
+
+// Starts kvr without a terminal and without waiting for it.
+pid_t StartKvr(const Args& args, const std::string& folder) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    if (::chdir(folder.c_str()) != 0) ::_exit(125);
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd : {0, 1, 2}) ::dup2(null, fd);
+    std::vector<char*> argv{const_cast<char*>(KVR_TOOL_PATH)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(KVR_TOOL_PATH, argv.data());
+    ::_exit(126);
+  }
+  return pid;
+}
+
+// `kvr x` over an existing file that the entry would replace: whether the entry fails its checksum,
+// the run is stopped by Ctrl-C (SIGINT) or the disk fills up, the old file is intact byte for byte.
+TEST(KvrExtractTest, ExistingFileSurvivesAFailedEntry) {
+  TempDir dir;
+  RawArchive bad;
+  bad.Main();
+  bad.FileWithData({.name = "f", .data = "new contents", .badCrc = true});
+  WriteBytesFile(dir / "bad.kvr", bad.bytes);
+  RawArchive big;
+  big.Main();
+  big.FileWithData({.name = "f", .data = std::string(size_t(32) << 20, 'z')});
+  WriteBytesFile(dir / "big.kvr", big.bytes);
+
+  WriteOldFile(dir / "d");
+  EXPECT_EQ(RunKvr({"x", "bad.kvr", "-o", "d", "-y"}, dir.Path()).exitCode, 4);
+  ExpectOldFileIntact(dir / "d");
+
+  const pid_t child = StartKvr({"x", "big.kvr", "-o", "d", "-y"}, dir.Path());
+  ASSERT_TRUE(InterruptWhileWriting(child, dir / "d", [&] { ::kill(child, SIGINT); }));
+  EXPECT_EQ(WaitStatus(child), 9);
+  ExpectOldFileIntact(dir / "d");
+
+  // A target that others may write to, inside a folder everyone may write to, is refused with a reason.
+  fs::create_directories(dir / "shared/app");
+  ASSERT_EQ(::chmod((dir / "shared").c_str(), 01777), 0);
+  ASSERT_EQ(::chmod((dir / "shared/app").c_str(), 0777), 0);
+  const KvrRun refused = RunKvr({"x", "bad.kvr", "-o", "shared/app"}, dir.Path());
+  EXPECT_EQ(refused.exitCode, 5);
+  EXPECT_NE(refused.err.find("target folder refused"), std::string::npos) << refused.err;
+  EXPECT_TRUE(fs::is_empty(dir / "shared/app"));
+
+  const SmallDisk disk(dir / "small", size_t(1) << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << "a full disk needs root to mount a small tmpfs";
+  WriteOldFile(dir / "small/d");
+  EXPECT_EQ(RunKvr({"x", "big.kvr", "-o", "small/d", "-y"}, dir.Path()).exitCode, 6);
+  ExpectOldFileIntact(dir / "small/d");
+}
+
+// An archive path that is a FIFO nobody writes to blocks the open; one SIGTERM must still end kvr.
+TEST(KvrExtractTest, StopRequestEndsABlockedOpen) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.kvr").c_str(), 0600), 0);
+  const pid_t child = StartKvr({"t", "pipe.kvr"}, dir.Path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::kill(child, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool ended = false;
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    ended = ::waitpid(child, nullptr, WNOHANG) == child;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  EXPECT_TRUE(ended) << "the first SIGTERM was swallowed";
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "kvr/progress_line.h"
 #include "kvr/signature_check.h"
 #include "kvr/terminal.h"
+#include "platform/below_folder.h"
 
 namespace kvr::tool {
 namespace {
@@ -107,6 +108,15 @@ void PrintSummary(const EngineRequest& request, const JobCallbacks& callbacks) {
   }
 }
 
+// Says why nothing could be written when another user has a hand in the target folder.
+void ExplainRefusedTarget(const std::string& folder) {
+  FolderHandle handle;
+  if (OpenTargetFolder(folder, handle) != BelowStatus::kUntrusted) return;
+  std::cerr << "kvr: " << Printable(folder)
+            << ": target folder refused: inside a folder everyone may write to, it (or a link on the way)"
+               " belongs to another user or others may write to it\n";
+}
+
 }  // namespace
 
 // The check comes first: nothing is built for a refused request.
@@ -153,6 +163,7 @@ int RunEngineJob(EngineRequest& request) {
   if (code == ERR_NONE) code = job.Callbacks().FirstFailure();
   if (!request.extract && code == ERR_NONE && !sawEnd)
     std::cerr << "kvr: note: the archive has no end block, so a cut after its last whole entry would not show\n";
+  if (request.extract && code == ERR_FILE_ACCESS) ExplainRefusedTarget(options.targetFolder);
   return ReportArchiveResult(request.archive, code);
 }
 
