@@ -537,9 +537,9 @@ TEST_F(SfxCryptoTest, SignerIsShownOnceAndABrokenSignatureFailsTheCancelledDialo
   BuildRaw(test::TestSettings(At("out")), [](test::RawArchive& r) { r.FileWithData({.name = "a.txt", .data = "a"}); },
            &signer);
   std::string errors;
-  // Nobody can press Extract without a user interface: the dialog ends after the check, with nothing
-  // failed.
-  EXPECT_EQ(RunDetached(exe, root_, &errors), 0);
+  // Nobody can press Extract without a user interface: the dialog ends after the check, nothing
+  // failed and nothing extracted (the cancel status).
+  EXPECT_EQ(RunDetached(exe, root_, &errors), 9);
   EXPECT_EQ(Occurrences(errors, "contains a valid digital signature"), 1u) << errors;
   EXPECT_EQ(Occurrences(errors, "by Release Team"), 1u) << errors;
 

@@ -29,6 +29,8 @@ const std::string kContent = "the one stored file of these archives, long enough
 
 // The main header's flags, the single entry's flags and its packed bytes, with the directory opened
 // by `directoryPassword` when it is encrypted.
+constexpr size_t kEndBlockBytes = 7;
+
 struct SingleEntry {
   uint16_t mainFlags = 0;
   uint16_t entryFlags = 0;
@@ -42,15 +44,21 @@ SingleEntry ReadSingleEntry(const std::string& path, const std::string& director
   if (bytes.size() < kMainHeaderBytes + 2) return entry;
   entry.mainFlags = LoadLe16(&bytes[3]);
   Bytes header(bytes.begin() + kMainHeaderBytes, bytes.end());
+  // The entry's data comes last, in front of the end block (kept whole in 8-byte cipher blocks after
+  // its length when the directory is encrypted).
+  size_t endBlock = kEndBlockBytes;
   if (entry.mainFlags & main_flag::kEncryptedHeaders) {
     const size_t length = LoadLe16(&bytes[kMainHeaderBytes]);
     header.assign(bytes.begin() + kMainHeaderBytes + 2, bytes.begin() + ptrdiff_t(kMainHeaderBytes + 2 + length));
     DecryptHeaderBytes(reinterpret_cast<const uint8_t*>(directoryPassword.data()), directoryPassword.size(),
                        header.data(), header.size(), header.size());
+    endBlock = 2 + 8;
   }
   entry.entryFlags = LoadLe16(&header[3]);
   const size_t packedSize = LoadLe32(&header[25]);
-  entry.packed.assign(bytes.end() - ptrdiff_t(packedSize), bytes.end());
+  if (packedSize + endBlock > bytes.size()) return entry;
+  const auto dataEnd = bytes.end() - ptrdiff_t(endBlock);
+  entry.packed.assign(dataEnd - ptrdiff_t(packedSize), dataEnd);
   return entry;
 }
 
