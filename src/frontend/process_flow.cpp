@@ -14,15 +14,19 @@
 #include "platform/file_info.h"
 #include "platform/fs_paths.h"
 #include "platform/memory_exhaustion.h"
+#include "crypto/secure_zero.h"
 #include "platform/console.h"
+#include "platform/file.h"
 #include "util/exit_code.h"
 #include "util/path.h"
+#include "util/terminal_text.h"
 #include "util/version.h"
 
 namespace kvr {
 namespace {
 
 constexpr int kUsageExitStatus = 2;
+constexpr size_t kPasswordFileLimit = 4096;  // a password is on the first line of these bytes
 
 // Receives the user interface's commands while the silent run has no dialog: a cancel request (such
 // as Ctrl-C on a terminal) stops the run like the dialog's Cancel button would.
@@ -59,6 +63,23 @@ int DialogFlow(FrontEnd& fe) {
   if (!state.settings.runProgram.empty() || state.entryCount == 0) return state.programStatus;
   ShowSummary(fe);
   return 0;
+}
+
+// The first line of a password file, for entries and the directory alike. False when it cannot be
+// read. The bytes read are wiped.
+bool ReadPasswordFile(const std::string& path, FrontEndState& state) {
+  ScopedFile file(OpenFile(path.c_str(), "rb"));
+  if (!file.IsOpen()) return false;
+  char bytes[kPasswordFileLimit];
+  const int64_t got = ReadBytes(bytes, sizeof bytes, file.Get());
+  if (got < 0) return false;
+  std::string_view line(bytes, size_t(got));
+  line = line.substr(0, line.find_first_of("\r\n"));
+  state.filePassword.Set(line);
+  state.directoryPassword.Set(line);
+  state.directoryPasswordKnown = true;
+  SecureZero(bytes, sizeof bytes);
+  return true;
 }
 
 // The command line's changes to the payload's choices.
@@ -109,6 +130,10 @@ int RunSelfExtractor(FrontEndState& state, EngineBase& engine, Ui& ui, const Sfx
   if (int startup = LoadPayload(state, ui)) return StartupExitStatus(startup);
   DeriveRunState(state, ExecutableSize(state.ownPath));
   ApplyOptions(state, options);
+  if (!options.passwordFile.empty() && !ReadPasswordFile(options.passwordFile, state)) {
+    WriteToStderr("cannot read the password file '" + TerminalSafe(options.passwordFile, LineBreaks::Replace) + "'\n");
+    return kUsageExitStatus;
+  }
   FrontEnd fe{state, engine, ui, {}};
   const int status = RunAction(fe, options.action);
   engine.CloseArchive();

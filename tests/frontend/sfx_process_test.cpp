@@ -562,6 +562,18 @@ TEST_F(SfxCryptoTest, EncryptedEntryWithoutAUserEndsCancelledWithoutItsFile) {
   EXPECT_FALSE(std::filesystem::exists(At("out/locked.txt")));
 }
 
+// --password-file answers the password question of an unattended run; a wrong one ends it cancelled.
+TEST_F(SfxCryptoTest, PasswordFileOpensEncryptedEntries) {
+  BuildRaw(test::TestSettings(At("out")), Locked);
+  test::WriteFile(At("right.txt"), "right\nignored second line\n");
+  test::WriteFile(At("wrong.txt"), "wrong\n");
+  EXPECT_EQ(RunDetached(exe, root_, nullptr, "", {"--silent", "--password-file", At("wrong.txt")}), 9);
+  EXPECT_FALSE(std::filesystem::exists(At("out/locked.txt")));
+  EXPECT_EQ(RunDetached(exe, root_, nullptr, "", {"--silent", "--password-file", At("right.txt")}), 0);
+  EXPECT_EQ(Read("out/locked.txt"), std::string(50000, 'L'));
+  EXPECT_EQ(RunDetached(exe, root_, nullptr, "", {"--silent", "--password-file", At("missing.txt")}), 2);
+}
+
 TEST_F(SfxCryptoTest, TerminalAsksAgainAfterAWrongPasswordWithoutEchoingIt) {
   BuildRaw(test::TestSettings(At("out")), Locked);
   PtySession session(exe, root_);
