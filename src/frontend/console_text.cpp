@@ -29,4 +29,29 @@ std::string WithoutMnemonic(std::string_view text) {
   return out;
 }
 
+std::string KeyboardWords(std::string_view text) {
+  static constexpr struct {
+    std::string_view mouse;
+    std::string_view keyboard;
+  } kWords[] = {{"Click on ", "Press "}, {"click on ", "press "}, {"Click", "Press"}, {"click", "press"}};
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    bool replaced = false;
+    for (const auto& word : kWords) {
+      if (text.starts_with(word.mouse)) {
+        out += word.keyboard;
+        text.remove_prefix(word.mouse.size());
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) {
+      out += text.front();
+      text.remove_prefix(1);
+    }
+  }
+  return out;
+}
+
 }  // namespace kvr

@@ -23,9 +23,15 @@ class EngineAnswers final : public EngineCallbacks {
   OverwriteAnswer AskOverwrite(FindData& existing, const FindData& entry) override;
   VolumeAnswer AskNextVolume(std::string& path, uint32_t disk) override;
   bool OnEntryDone(const EntryReport& report) override;
+  void OnRunStart(uint64_t total, int runKind) override;
 
  private:
   FrontEnd& fe_;
+  bool skipping_ = false;  // the entry in progress is kept as it is
+  OverwriteAnswer Skip() {
+    skipping_ = true;
+    return kOverwriteSkip;
+  }
 };
 
 }  // namespace kvr

@@ -2,6 +2,8 @@
 // progress and disk answers pump the user interface so that its Cancel button is heard mid-run.
 #include "frontend/engine_callbacks.h"
 
+#include <algorithm>
+
 #include "frontend/date_text.h"
 #include "frontend/ini_reader.h"
 #include "frontend/native_path.h"
@@ -94,12 +96,15 @@ bool EngineAnswers::AskDirectoryPassword(const std::string&, std::string& buffer
   return AskTypedPassword(fe_, kDirectoryPasswordDialog, archive, fe_.state.directoryPassword, buffer);
 }
 
-bool EngineAnswers::OnProgress(uint32_t percent, uint32_t) {
+bool EngineAnswers::OnProgress(uint32_t percent, uint32_t lastStep) {
   if (fe_.state.cancelled) return false;
   fe_.ui.PumpMessages();
-  if (fe_.state.mainWindow != nullptr) {
-    const std::string_view name = fe_.state.currentName;
+  FrontEndState& state = fe_.state;
+  state.runDone += lastStep;
+  if (state.mainWindow != nullptr) {
+    const std::string_view name = state.currentName;
     fe_.progress.Set(int32_t(percent), &name);
+    fe_.progress.SetOverall(state.runTotal == 0 ? -1 : int32_t(std::min<uint64_t>(100, state.runDone * 100 / state.runTotal)));
     fe_.ui.ShowProgress(fe_.progress);
   }
   fe_.ui.PumpMessages();
@@ -108,7 +113,7 @@ bool EngineAnswers::OnProgress(uint32_t percent, uint32_t) {
 
 OverwriteAnswer EngineAnswers::AskOverwrite(FindData&, const FindData& incoming) {
   if (fe_.state.cancelled) return kOverwriteCancel;
-  if (fe_.state.keepExisting) return kOverwriteSkip;
+  if (fe_.state.keepExisting) return Skip();
   if (fe_.state.overwriteAll) return kOverwriteReplace;
   FindData existing;
   if (!FindExisting(fe_, incoming, existing)) return kOverwriteReplace;
@@ -116,7 +121,7 @@ OverwriteAnswer EngineAnswers::AskOverwrite(FindData&, const FindData& incoming)
     case kReplaceAnswerReplace:
       return kOverwriteReplace;
     case kReplaceAnswerNo:
-      return kOverwriteSkip;
+      return Skip();
     case kReplaceAnswerCancel:
       return kOverwriteCancel;
     case kReplaceAnswerAll:
@@ -147,7 +152,16 @@ VolumeAnswer EngineAnswers::AskNextVolume(std::string& path, uint32_t disk) {
   return VolumeAnswer::kRetry;
 }
 
-bool EngineAnswers::OnEntryDone(const EntryReport&) { return !fe_.state.cancelled; }
+bool EngineAnswers::OnEntryDone(const EntryReport&) {
+  if (skipping_) ++fe_.state.skippedCount;
+  skipping_ = false;
+  return !fe_.state.cancelled;
+}
+
+void EngineAnswers::OnRunStart(uint64_t total, int) {
+  fe_.state.runTotal = total;
+  fe_.state.runDone = 0;
+}
 
 void InstallCallbacks(FrontEnd& fe) { fe.engine.SetCallbacks(&fe.answers); }
 

@@ -23,6 +23,9 @@ struct FrontEndState {
   ErrorCode result = ERR_NONE;     // error code of the last run step, or ERR_RUN_FAILED
   int programStatus = 0;           // exit status of a run-after program that was waited for
   uint32_t entryCount = 0;         // entries announced by the engine, files and folders alike
+  uint32_t skippedCount = 0;       // of those, entries left alone (an existing file kept)
+  uint64_t runTotal = 0;           // bytes the current run (volume) will write, when announced
+  uint64_t runDone = 0;            // bytes written in it so far
   bool cancelled = false;          // Cancel pressed in the main dialog
   bool overwriteAll = false;       // replace existing files without asking
   bool keepExisting = false;       // keep existing files without asking (--no-overwrite)

@@ -24,6 +24,9 @@ class ProgressBar {
   const std::string& Text() const { return text_; }
   // The name of the last request (empty when none was given), for interfaces that word it themselves.
   const std::string& Name() const { return name_; }
+  // The share of the whole run done so far (0..100), or -1 when the run's size is not known.
+  void SetOverall(int32_t percent) { overall_ = percent; }
+  int32_t Overall() const { return overall_; }
 
   // The bar runs from the inner rectangle's left edge to x = percent * inner.right / 100 (truncated),
   // the rest from there to the inner right edge, both over the inner height. At 0 % the bar is empty.
@@ -31,6 +34,7 @@ class ProgressBar {
 
  private:
   int32_t percent_ = 0;
+  int32_t overall_ = -1;
   std::string text_;
   std::string name_;
 };

@@ -2,6 +2,9 @@
 // and goes through the safe formatter.
 #include "frontend/run_outcome.h"
 
+#include <algorithm>
+
+#include "frontend/console_text.h"
 #include "frontend/text_format.h"
 #include "util/exit_code.h"
 #include "util/path.h"
@@ -45,7 +48,11 @@ int ShowRunError(FrontEnd& fe) {
 
 void ShowSummary(FrontEnd& fe) {
   const StringTable& s = fe.state.strings;
-  const std::string text = FormatText(s[StringId::kEntriesDoneMessage], {CopyFileName(fe.state.ownPath), fe.state.entryCount});
+  // Entries kept as they were are not counted as extracted.
+  const uint32_t done = fe.state.entryCount - std::min(fe.state.skippedCount, fe.state.entryCount);
+  std::string text = FormatText(s[StringId::kEntriesDoneMessage], {CopyFileName(fe.state.ownPath), done});
+  // On a terminal the summary also says where the files went; a window shows the folder already.
+  if (fe.ui.IsOnTerminal()) text += "\n" + WithoutMnemonic(s[StringId::kFolderLabel]) + " " + fe.state.settings.defaultFolder;
   fe.ui.ShowMessageBox(s[StringId::kInfoBoxTitle], text, MessageStyle::OkInformation);
 }
 

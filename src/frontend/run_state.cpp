@@ -18,6 +18,9 @@ void ClearRunFlags(FrontEndState& state) {
   state.checkAtStart = false;
   state.infoAtStart = false;
   state.entryCount = 0;
+  state.skippedCount = 0;
+  state.runTotal = 0;
+  state.runDone = 0;
   state.result = ERR_NONE;
   state.programStatus = 0;
   state.runParameters.clear();

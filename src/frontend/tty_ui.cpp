@@ -2,6 +2,7 @@
 // with the keys the terminal already knows; only password reads switch echo off.
 #include "frontend/tty_ui.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "frontend/console_text.h"
 #include "frontend/progress_bar.h"
 #include "frontend/text_format.h"
+#include "platform/environment.h"
 #include "util/terminal_text.h"
 
 namespace kvr {
@@ -39,6 +41,13 @@ std::string Lower(std::string text) {
 
 std::string CheckMark(bool checked) { return checked ? "[x] " : "[ ] "; }
 
+// A leading "~/" (or a lone "~") is the user's home folder, as a shell would read it.
+std::string WithHomeFolder(const std::string& typed) {
+  if (typed != "~" && typed.rfind("~/", 0) != 0) return typed;
+  const std::string home = EnvironmentText("HOME");
+  return home.empty() ? typed : home + typed.substr(1);
+}
+
 }  // namespace
 
 TtyUi::TtyUi(std::unique_ptr<TerminalDevice> terminal, const StringTable& strings)
@@ -58,7 +67,10 @@ void TtyUi::Write(std::string_view text) {
 }
 
 void TtyUi::ShowProgress(const ProgressBar& bar) {
-  std::string line = ConsoleText(FormatText(S(StringId::kTtyExtracting), {bar.Name(), uint32_t(bar.Percent() < 0 ? 0 : bar.Percent())}));
+  // The whole run's share when the run's size is known: one entry's share says little about how long
+  // the user still waits.
+  const int32_t percent = bar.Overall() >= 0 ? bar.Overall() : bar.Percent();
+  std::string line = ConsoleText(FormatText(S(StringId::kTtyExtracting), {bar.Name(), uint32_t(percent < 0 ? 0 : percent)}));
   while (!line.empty() && line.back() == '\n') line.pop_back();
   line = TerminalSafe(line);
   if (progressLine_ && line == lastProgress_) return;
@@ -163,7 +175,7 @@ bool TtyUi::BrowseForFolder(std::string_view title, std::string& path) {
 }
 
 void TtyUi::ShowScreen() {
-  std::string screen = "\n" + Title() + "\n\n" + ConsoleText(Control(kIntroText).text) + "\n\n";
+  std::string screen = "\n" + Title() + "\n\n" + ConsoleText(KeyboardWords(Control(kIntroText).text)) + "\n\n";
   auto entry = [&](std::string_view key, const std::string& text) {
     screen.append("  ").append(key).append("  ").append(text).append("\n");
   };
@@ -184,7 +196,32 @@ void TtyUi::ShowScreen() {
 void TtyUi::EditFolder() {
   Write(WithoutMnemonic(Control(kFolderLabel).text) + " ");
   std::string line;
-  if (terminal_->ReadLine(line, true) == LineRead::Line && !line.empty()) SetControlText(kFolderField, line);
+  if (terminal_->ReadLine(line, true) == LineRead::Line && !line.empty()) SetControlText(kFolderField, WithHomeFolder(line));
+}
+
+// The keys the main screen offers right now (each numbered entry keeps its number when others are
+// hidden).
+std::vector<std::string_view> TtyUi::OfferedKeys() {
+  std::vector<std::string_view> keys;
+  auto offer = [&](std::string_view key, int control) {
+    if (Control(control).visible && Control(control).enabled) keys.push_back(key);
+  };
+  offer(kFolderKey, kFolderField);
+  offer(kOverwriteKey, kOverwriteBox);
+  offer(kRunKey, kRunBox);
+  offer(kAboutKey, kAboutButton);
+  offer(kHelpKey, kHelpButton);
+  keys.push_back(kCancelKey);
+  return keys;
+}
+
+// Says which keys work after input the screen does not know.
+void TtyUi::ExplainKeys(const std::string& typed) {
+  std::string text = "'" + typed + "' is not a choice here; type ";
+  const std::vector<std::string_view> keys = OfferedKeys();
+  for (size_t i = 0; i < keys.size(); ++i) text.append(i == 0 ? "" : ", ").append(keys[i]);
+  if (Control(kStartButton).enabled) text.append(" or just Enter");
+  Write(text + ".\n");
 }
 
 int TtyUi::WaitForCommand() {
@@ -206,6 +243,8 @@ int TtyUi::WaitForCommand() {
       SetCheck(kRunBox, !Control(kRunBox).checked);
     if (line == kAboutKey && Control(kAboutButton).enabled) return kAboutButton;
     if (line == kHelpKey && Control(kHelpButton).enabled) return kHelpButton;
+    const std::vector<std::string_view> offered = OfferedKeys();
+    if (std::find(offered.begin(), offered.end(), line) == offered.end()) ExplainKeys(line);
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "frontend/dialog_model_ui.h"
 #include "frontend/string_table.h"
@@ -46,6 +48,8 @@ class TtyUi final : public DialogModelUi {
   // key; the last choice is the answer at the end of input or on Ctrl-C.
   int Choose(StringId formatString, const Choice* choices, size_t count);
   void ShowScreen();
+  std::vector<std::string_view> OfferedKeys();
+  void ExplainKeys(const std::string& typed);
   void EditFolder();
   const std::string& S(StringId id) const { return strings_.Get(id); }
 

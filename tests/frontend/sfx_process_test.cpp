@@ -17,6 +17,7 @@
 #include "sfx_fixture.h"
 #include "support/archive_crypto.h"
 #include "support/old_file_check.h"
+#include "support/scoped_env.h"
 
 extern char** environ;
 
@@ -397,6 +398,35 @@ TEST_F(SfxProcessTest, RunAfterProgramOnATerminalIsWaitedFor) {
     EXPECT_EQ(session.Finish(), 3) << (silent ? "silent" : "dialog");
     EXPECT_EQ(Read("answer"), "Ada\n");
   }
+}
+
+// The terminal screen in its own words: "Press" for "Click", a hint after unknown input, "~/" for the
+// home folder, and a summary that counts only what was written and says where it went.
+TEST_F(SfxProcessTest, TerminalScreenSpeaksForTheKeyboard) {
+  Build(test::TestSettings(At("out")), {{"a.txt", "new a"}, {"b.txt", "new b"}});
+  std::filesystem::create_directories(At("home/dest"));
+  test::WriteFile(At("home/dest/a.txt"), "old");
+  test::ScopedEnv home("HOME", At("home"));
+  PtySession session(exe, root_);
+  ASSERT_TRUE(session.Started());
+  ASSERT_TRUE(session.WaitFor("Press 'Extract' to extract all files")) << session.Output();
+  ASSERT_TRUE(session.WaitFor("Enter: Extract\r\n> ")) << session.Output();
+  session.Send("7\n");
+  ASSERT_TRUE(session.WaitFor("'7' is not a choice here; type 1, 4, 5, 0 or just Enter.")) << session.Output();
+  ASSERT_TRUE(session.WaitFor("> ")) << session.Output();
+  session.Send("1\n");
+  ASSERT_TRUE(session.WaitFor("Folder: ")) << session.Output();
+  session.Send("~/dest\n");
+  ASSERT_TRUE(session.WaitFor("Folder: " + At("home") + "/dest")) << session.Output();
+  ASSERT_TRUE(session.WaitFor("> ")) << session.Output();
+  session.Send("\n");
+  ASSERT_TRUE(session.WaitFor("(y = Yes | n = No | a = Always | c = Cancel) :")) << session.Output();
+  session.Send("n\n");
+  ASSERT_TRUE(session.WaitFor("setup.run: 1 file(s)/folder(s) extracted/tested.")) << session.Output();
+  ASSERT_TRUE(session.WaitFor("Folder: " + At("home") + "/dest")) << session.Output();
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_EQ(Read("home/dest/a.txt"), "old");
+  EXPECT_EQ(Read("home/dest/b.txt"), "new b");
 }
 
 TEST_F(SfxProcessTest, TerminalCtrlCCancelsTheRun) {
