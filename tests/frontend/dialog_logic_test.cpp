@@ -272,6 +272,23 @@ TEST_F(DialogLogicTest, RunAfterNeverStartsAProgramFromElsewhere) {
   std::filesystem::remove_all(root);
 }
 
+// Each entry reports its own percentage; the progress also carries the whole run's share, from the
+// bytes written against the run's announced total.
+TEST_F(DialogLogicTest, ProgressCountsTheWholeRun) {
+  std::vector<int32_t> overall;
+  engine.onExtract = [&](FakeEngine& e) {
+    e.Callbacks().OnRunStart(4, 1);
+    for (int step = 0; step < 3; ++step) {
+      e.Progress(100);  // one byte each
+      overall.push_back(fe.progress.Overall());
+    }
+  };
+  state.checkAtStart = false;
+  ui.steps = {{kStartButton}};
+  Run();
+  EXPECT_EQ(overall, (std::vector<int32_t>{25, 50, 75}));
+}
+
 TEST_F(DialogLogicTest, ValidSignatureShownOnce) {
   test::ScopedEnv tz("TZ", "UTC0");
   tzset();
