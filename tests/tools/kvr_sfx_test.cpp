@@ -1,13 +1,16 @@
 // `kvr sfx` as a user runs it: the self-extractors it builds (from files and from existing archives)
 // carry the archive `kvr a` makes, open in the engine, and extract byte for byte when run without a
-// user; the settings reach the record; refusals leave nothing behind. Also the settings file parser.
+// user; the settings reach the record; settings without effect are warned about; refusals leave
+// nothing behind; `kvr l` shows a self-extractor's settings. Also the settings file parser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 #include "archiver/sfx_builder.h"
@@ -154,7 +157,7 @@ TEST(KvrSfxTest, SettingsFileAndFlagsReachTheRecord) {
   WriteWholeFile(dir / "testish.ini", language);
   const KvrRun made = RunKvr({"sfx", "setup.run", "src", "--settings", "settings.txt", "--lang", "testish.ini",
                               "--title", "from the flag", "--info-style", "1", "--about", "about text", "--folder",
-                              "%Temp%/demo", "--run", "sub\\go.sh|one two", "--overwrite", "--no-silent",
+                              "%Temp%/demo", "--run", "sub\\go.sh|one two", "--run-external", "--overwrite", "--no-silent",
                               "--command", "cmd|params", "--ignored-a", "1", "--ignored-b", "2", "--ignored-text1",
                               "t1", "--ignored-text2", "t2", "--ignored-text3", "t3", "--ignored-c", "4294967295"},
                              dir.Path());
@@ -249,6 +252,119 @@ TEST(KvrSfxTest, RefusalsSayWhyAndLeaveNoOutput) {
     EXPECT_FALSE(fs::exists(dir / "out.run")) << row.name;
     EXPECT_EQ(ReadWholeFile(dir / "ref.kvr"), reference) << row.name;
   }
+}
+
+TEST(KvrSfxTest, SettingsWithoutEffectAreWarnedAbout) {
+  TempDir dir;
+  MakeTree(dir);
+  WriteWholeFile(dir / "negative.txt", "overwriteOption = 4294967295\n");
+  const struct {
+    Args settings;
+    const char* wantWarning;  // nullptr: none
+  } rows[] = {
+      {{"--overwrite", "--folder", "%temp%/x", "--info", "hi", "--info-style", "2"}, nullptr},
+      {{"--silent", "--folder", "%Programs%/x"}, nullptr},
+      {{"--mode", "2", "--command", "a|b", "--no-silent"}, nullptr},
+      {{"--silent", "--no-overwrite"}, "--no-overwrite has no effect with --silent"},
+      {{"--mode", "2", "--no-overwrite"}, "--no-overwrite has no effect in mode 2"},
+      {{"--settings", "negative.txt"}, "overwriteOption 4294967295 reads as a negative number"},
+      {{"--folder", "%Nowhere%\\app"}, "starts with %Nowhere%, which is no placeholder the self-extractor knows"},
+      {{"--mode", "2", "--folder", "%Temp%/app"}, "placeholder %Temp% is resolved only in mode 0"},
+      {{"--mode", "3"}, "--mode 3 is neither 0 nor 2"},
+      {{"--info", "hi", "--info-style", "5"}, "--info-style 5 is not 0, 1 or 2"},
+      {{"--info-style", "1"}, "--info-style has no effect without --info"},
+      {{"--silent", "--info", "hi"}, "--info has no effect on a silent self-extractor"},
+      {{"--command", "a|b"}, "--command is used only in mode 2"},
+  };
+  for (const auto& row : rows) {
+    const std::string name = row.settings[0] + " " + row.settings[1];
+    Args args = {"sfx", "-f", "out.run", "src"};
+    args.insert(args.end(), row.settings.begin(), row.settings.end());
+    const KvrRun run = RunKvr(args, dir.Path());
+    EXPECT_EQ(run.exitCode, 0) << name << ": " << run.err;
+    EXPECT_TRUE(fs::exists(dir / "out.run")) << name;
+    const std::string want = row.wantWarning == nullptr ? "" : "kvr: warning: ";
+    EXPECT_EQ(run.err.substr(0, want.size()), want) << name;
+    if (row.wantWarning != nullptr) {
+      EXPECT_NE(run.err.find(row.wantWarning), std::string::npos) << name << ": " << run.err;
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << name << ": " << run.err;
+    } else {
+      EXPECT_EQ(run.err, "") << name;
+    }
+  }
+}
+
+// The run-after program must be one of the packed files, named as the self-extractor looks it up.
+TEST(KvrSfxTest, RunProgramMustBePackedUnlessExternal) {
+  TempDir dir;
+  MakeTree(dir);
+  ASSERT_EQ(RunKvr({"a", "ref.kvr", "src"}, dir.Path()).exitCode, 0);
+  const struct {
+    Args args;
+    bool accepted;
+  } rows[] = {
+      {{"src", "--run", "src\\sub\\deep\\data.bin|-x y"}, true},
+      {{"src", "--run", "./src/sub//deep/data.bin"}, true},
+      {{"--archive", "ref.kvr", "--run", "src/a.txt"}, true},
+      {{"src", "--run", "/usr/bin/env|true", "--run-external"}, true},
+      {{"src", "--run", "setup.sh"}, false},
+      {{"src", "--run", "src/sub"}, false},
+      {{"src", "--run", "src/../src/a.txt"}, false},
+      {{"src", "--run", "SRC/a.txt"}, false},
+      {{"src", "--mode", "2", "--run", "src/a.txt|-x"}, false},
+      {{"--archive", "ref.kvr", "--run", "a.txt"}, false},
+  };
+  for (const auto& row : rows) {
+    const std::string name = row.args[0] + " " + row.args[2];
+    Args args = {"sfx", "out.run"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const KvrRun run = RunKvr(args, dir.Path());
+    EXPECT_EQ(run.exitCode, row.accepted ? 0 : 2) << name << ": " << run.err;
+    EXPECT_EQ(fs::exists(dir / "out.run"), row.accepted) << name;
+    if (!row.accepted) {
+      EXPECT_NE(run.err.find("--run-external"), std::string::npos) << name << ": " << run.err;
+    }
+    fs::remove(dir / "out.run");
+  }
+}
+
+TEST(KvrSfxTest, ListingShowsTheSelfExtractorsSettings) {
+  TempDir dir;
+  MakeTree(dir);
+  ASSERT_EQ(RunKvr({"a", "ref.kvr", "src"}, dir.Path()).exitCode, 0);
+  ASSERT_EQ(RunKvr({"sfx", "setup.run", "src", "--title", "Demo setup", "--folder", "%Temp%\\demo", "--run",
+                    "src\\a.txt|-v", "--silent"},
+                   dir.Path())
+                .exitCode,
+            0);
+
+  const KvrRun table = RunKvr({"l", "setup.run"}, dir.Path());
+  ASSERT_EQ(table.exitCode, 0) << table.err;
+  const size_t entries = table.out.find("src/sub/deep/data.bin");
+  for (const char* line : {"Title:      Demo setup\n", "Folder:     %Temp%\\demo\n", "Runs after: src\\a.txt|-v\n",
+                           "Silent:     yes\n"}) {
+    const size_t at = table.out.find(line);
+    EXPECT_NE(at, std::string::npos) << line << table.out;
+    EXPECT_LT(at, entries) << line;
+  }
+
+  const KvrRun json = RunKvr({"l", "--json", "setup.run"}, dir.Path());
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  const nlohmann::json parsed = nlohmann::json::parse(json.out);
+  EXPECT_EQ(parsed["selfExtractor"],
+            nlohmann::json({{"title", "Demo setup"}, {"folder", "%Temp%\\demo"}, {"runAfter", "src\\a.txt|-v"},
+                            {"silent", true}}));
+
+  // A plain archive, and the same archive carried by a self-extractor with default settings.
+  const KvrRun plain = RunKvr({"l", "--json", "ref.kvr"}, dir.Path());
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_FALSE(nlohmann::json::parse(plain.out).contains("selfExtractor"));
+  EXPECT_EQ(parsed["entries"], nlohmann::json::parse(plain.out)["entries"]);
+  EXPECT_EQ(RunKvr({"l", "ref.kvr"}, dir.Path()).out.find("Self-extractor"), std::string::npos);
+  ASSERT_EQ(RunKvr({"sfx", "plain.run", "--archive", "ref.kvr"}, dir.Path()).exitCode, 0);
+  const KvrRun defaults = RunKvr({"l", "--json", "plain.run"}, dir.Path());
+  EXPECT_EQ(nlohmann::json::parse(defaults.out)["selfExtractor"],
+            nlohmann::json({{"title", ""}, {"folder", ""}, {"runAfter", ""}, {"silent", false}}));
 }
 
 TEST(SettingsTextTest, LinesAndRefusals) {

@@ -59,8 +59,11 @@ std::string SfxFooter() {
          "line to a text; lines starting with # or ; are comments), with the names\n " +
          names +
          ".\nFlags override the file. Texts may have 255 bytes (infoText 4095); longer ones are refused.\n"
-         "Exit status 2 also for an unusable settings file or source archive; 8 when a text, the language\n"
-         "or the stub does not fit the self-extractor.";
+         "Settings that cannot take effect (such as --no-overwrite with --silent, an unknown placeholder\n"
+         "in --folder, a mode or info style out of range) are reported as warnings.\n"
+         "Exit status 2 also for an unusable settings file or source archive, or a --run program that is\n"
+         "not packed (unless --run-external); 8 when a text, the language or the stub does not fit the\n"
+         "self-extractor.";
 }
 
 // -m, --dict, --level and --filter, shared by `a` and `sfx`.
@@ -118,6 +121,9 @@ CLI::App* AddSfxCommand(CLI::App& app, SfxRequest& request) {
     }
     option->group(field.unused ? "Settings the stub reads but does not use" : "Settings");
   }
+  command->add_flag("--run-external", request.runExternal,
+                    "The --run program is not packed: it is to be found on the target system")
+      ->group("Settings");
   command->footer(SfxFooter());
   return command;
 }

@@ -1,5 +1,6 @@
 // Listing through the engine's GetArchiveInfo: the engine walks every volume it can find without
 // asking, and hands back copies of the selected entries (split entries once, packed sizes summed).
+// A self-extractor's settings are shown as well.
 #include "kvr/list_command.h"
 
 #include <iostream>
@@ -9,6 +10,7 @@
 #include "kvr/command_line.h"
 #include "kvr/engine_open.h"
 #include "kvr/listing_format.h"
+#include "kvr/sfx_payload_reader.h"
 
 namespace kvr::tool {
 
@@ -28,7 +30,14 @@ int RunList(const ListRequest& request) {
   if (code == ERR_NONE || !request.json) {
     Listing listing{request.archive, engine->ArchiveComment(), info.solid != 0, info.multiVolume != 0,
                     std::move(entries->Entries())};
-    std::cout << (request.json ? FormatListingJson(listing) : FormatListingTable(listing)) << std::flush;
+    const std::optional<SfxSettings> selfExtractor = ReadSelfExtractorSettings(request.archive);
+    if (request.json) {
+      std::cout << FormatListingJson(listing, selfExtractor);
+    } else {
+      std::cout << (selfExtractor ? FormatSelfExtractorLines(*selfExtractor) : std::string())
+                << FormatListingTable(listing);
+    }
+    std::cout << std::flush;
   }
   return ReportArchiveResult(request.archive, code);
 }

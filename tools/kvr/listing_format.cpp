@@ -1,7 +1,10 @@
-// The JSON form of a listing; its times come from ModifiedText, like the table's.
+// The JSON form of a listing, its times from ModifiedText like the table's, and the lines that show a
+// self-extractor's settings in the table form.
 #include "kvr/listing_format.h"
 
 #include <nlohmann/json.hpp>
+
+#include "kvr/display_text.h"
 
 namespace kvr::tool {
 namespace {
@@ -15,7 +18,16 @@ std::string SlashName(const std::string& storedName) {
 
 }  // namespace
 
-std::string FormatListingJson(const Listing& listing) {
+std::string FormatSelfExtractorLines(const SfxSettings& settings) {
+  return "Self-extractor\n"
+         "  Title:      " + Printable(settings.title) + "\n"
+         "  Folder:     " + Printable(settings.defaultFolder) + "\n"
+         "  Runs after: " + (settings.runProgram.empty() ? std::string("(nothing)") : Printable(settings.runProgram)) +
+         "\n"
+         "  Silent:     " + (settings.silent != 0 ? "yes" : "no") + "\n\n";
+}
+
+std::string FormatListingJson(const Listing& listing, const std::optional<SfxSettings>& selfExtractor) {
   nlohmann::ordered_json entries = nlohmann::ordered_json::array();
   for (const FileEntry& entry : listing.entries) {
     const std::string modified = ModifiedText(entry, 'T');
@@ -38,8 +50,16 @@ std::string FormatListingJson(const Listing& listing) {
       {"comment", listing.comment},
       {"solid", listing.solid},
       {"multiVolume", listing.multiVolume},
-      {"entries", std::move(entries)},
   };
+  if (selfExtractor) {
+    root["selfExtractor"] = {
+        {"title", selfExtractor->title},
+        {"folder", selfExtractor->defaultFolder},
+        {"runAfter", selfExtractor->runProgram},
+        {"silent", selfExtractor->silent != 0},
+    };
+  }
+  root["entries"] = std::move(entries);
   return root.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 

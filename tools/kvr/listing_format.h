@@ -2,10 +2,12 @@
 // as the engine lists them ('\' separators, directories ending in '\'); both show '/' separators.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/file_entry.h"
+#include "format/settings_record.h"
 #include "frontend/listing_table.h"
 
 namespace kvr::tool {
@@ -13,7 +15,11 @@ namespace kvr::tool {
 using kvr::FormatListingTable;
 using kvr::Listing;
 
-// Invalid UTF-8 in names or the comment is replaced, never a reason to fail.
-std::string FormatListingJson(const Listing& listing);
+// Invalid UTF-8 in names or the comment is replaced, never a reason to fail. A self-extractor's
+// settings add the object "selfExtractor" (title, folder, runAfter, silent).
+std::string FormatListingJson(const Listing& listing, const std::optional<SfxSettings>& selfExtractor);
+
+// The lines that show a self-extractor's settings above the table of its entries.
+std::string FormatSelfExtractorLines(const SfxSettings& settings);
 
 }  // namespace kvr::tool

@@ -86,6 +86,7 @@ struct SfxRequest {
   std::string language;            // language file; empty: the built-in English text
   std::string settingsFile;
   std::vector<SettingAssignment> settings;  // applied over the settings file
+  bool runExternal = false;                 // the run-after program need not be among the packed files
   PackingRequest packing;
   ProtectionRequest protection;
   bool solid = false;

@@ -5,12 +5,15 @@
 #include "kvr/sfx_command.h"
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
 #include "archiver/sfx_builder.h"
+#include "engine/archive_engine.h"
 #include "format/block_format.h"
 #include "format/payload_header.h"
 #include "frontend/string_table.h"
@@ -18,9 +21,12 @@
 #include "kvr/archive_start.h"
 #include "kvr/default_language.h"
 #include "kvr/display_text.h"
+#include "kvr/engine_open.h"
 #include "kvr/exit_status.h"
 #include "kvr/interrupt.h"
+#include "kvr/run_program_check.h"
 #include "kvr/sfx_setting_fields.h"
+#include "kvr/sfx_warnings.h"
 #include "kvr/source_list.h"
 #include "kvr/source_packing.h"
 #include "kvr/stub_location.h"
@@ -82,11 +88,12 @@ void CheckRequest(const SfxRequest& request) {
     throw UsageError("the self-extractor cannot replace the archive it is made from");
 }
 
-SfxSettings LoadSettings(const SfxRequest& request) {
+// `assigned` receives the names of the fields the file and the flags set.
+SfxSettings LoadSettings(const SfxRequest& request, std::vector<std::string>& assigned) {
   SfxSettings settings;
   if (!request.settingsFile.empty()) {
     const std::string text = ReadInputFile(request.settingsFile, kMaxSettingsFileBytes, "settings file");
-    if (const std::optional<std::string> error = ApplySettingsText(settings, text))
+    if (const std::optional<std::string> error = ApplySettingsText(settings, text, &assigned))
       throw UsageError(Printable(request.settingsFile) + ": " + *error);
   }
   for (const SettingAssignment& assignment : request.settings) {
@@ -94,8 +101,48 @@ SfxSettings LoadSettings(const SfxRequest& request) {
     if (field == nullptr) throw UsageError("unknown setting '" + assignment.field + "'");
     if (const std::optional<std::string> error = SetSettingField(settings, *field, assignment.value))
       throw UsageError(std::string("--") + field->flag + ": " + *error);
+    assigned.push_back(assignment.field);
   }
+  for (const std::string& warning : SettingsWarnings(settings, assigned))
+    std::cerr << "kvr: warning: " << warning << "\n";
   return settings;
+}
+
+// The stored names of the files (not folders) in an existing archive.
+std::vector<std::string> ArchiveFileNames(const std::string& path) {
+  auto engine = std::make_unique<ArchiveEngine>();
+  ArchiveCloser closer(*engine);
+  const std::string unreadable =
+      "cannot read the names in " + Quoted(path) + " to find the --run program; add --run-external if it is not packed";
+  if (OpenArchiveForJob(*engine, path) != 0) throw UsageError(unreadable);
+  std::unique_ptr<FileSpecList> patterns = engine->CreateList(kPatternList);
+  std::unique_ptr<FileSpecList> entries = engine->CreateList(kEntryList);
+  engine->AddPattern(patterns.get(), "*.*");
+  ArchiveInfo info;
+  engine->GetArchiveInfo(patterns.get(), nullptr, nullptr, entries.get(), &info);
+  if (engine->GetErrorCode() != ERR_NONE) throw UsageError(unreadable);
+  std::vector<std::string> names;
+  for (const FileEntry& entry : entries->Entries())
+    if (!entry.IsDirectory()) names.push_back(entry.name);
+  return names;
+}
+
+std::vector<std::string> SourceFileNames(const std::vector<SourceItem>& items) {
+  std::vector<std::string> names;
+  for (const SourceItem& item : items)
+    if (!item.isFolder) names.push_back(item.name);
+  return names;
+}
+
+// The self-extractor starts its program from below the target folder, so a program that is not packed
+// is found only when it is meant to be on the target system already.
+void CheckRunProgram(const SfxRequest& request, const SfxSettings& settings,
+                     const std::function<std::vector<std::string>()>& packedFiles) {
+  if (settings.runProgram.empty() || request.runExternal) return;
+  if (IsPackedFile(RunProgramBelowTarget(settings), packedFiles())) return;
+  throw UsageError("the --run program " + Quoted(settings.runProgram) +
+                   " is not among the packed files (the self-extractor looks for it below the target folder); "
+                   "add --run-external if it is to be found on the target system");
 }
 
 // The stub refuses a language text it cannot load (and exits with "Could not locate meta data for
@@ -227,7 +274,9 @@ void VerifyArchiveStart(const std::string& output, size_t expected) {
 }
 
 int Build(SfxRequest& request) {
-  const SfxPayload payload{LoadLanguage(request), LoadSettings(request)};
+  std::vector<std::string> assigned;
+  SfxSettings settings = LoadSettings(request, assigned);
+  const SfxPayload payload{LoadLanguage(request), std::move(settings)};
   const std::vector<uint8_t> stub = LoadStub(request);
   std::vector<uint8_t> prefix;
   WriteStatus status;
@@ -239,6 +288,7 @@ int Build(SfxRequest& request) {
   if (request.archive.empty()) {
     scan = CollectSources(request.paths, {request.output});
     if (!ReportScan(scan)) return ExitCodeFor(ERR_FILE_ACCESS);
+    CheckRunProgram(request, payload.settings, [&scan] { return SourceFileNames(scan.items); });
   } else {
     OpenSourceArchive(request.archive, source);
     if (prefix.size() + source.start.headerSize > kMainHeaderSearchWindow)
@@ -246,6 +296,7 @@ int Build(SfxRequest& request) {
                                               std::to_string(prefix.size() + source.start.headerSize) +
                                               "; it must lie within the first " +
                                               std::to_string(kMainHeaderSearchWindow) + " bytes");
+    CheckRunProgram(request, payload.settings, [&request] { return ArchiveFileNames(request.archive); });
   }
 
   const InterruptScope interrupts;

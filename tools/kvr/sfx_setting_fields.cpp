@@ -61,7 +61,8 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-std::optional<std::string> ApplyLine(SfxSettings& settings, std::string_view line) {
+std::optional<std::string> ApplyLine(SfxSettings& settings, std::string_view line,
+                                     std::vector<std::string>* assigned) {
   const size_t equals = line.find('=');
   if (equals == std::string_view::npos) return "expected name = value";
   std::string_view name = line.substr(0, equals);
@@ -71,6 +72,7 @@ std::optional<std::string> ApplyLine(SfxSettings& settings, std::string_view lin
   const SettingField* field = FindSettingField(name);
   if (field == nullptr) return "unknown setting '" + std::string(name) + "'";
   const std::string_view value = Trim(line.substr(equals + 1));
+  if (assigned != nullptr) assigned->push_back(field->name);
   if (!append) return SetSettingField(settings, *field, value);
   if (field->kind != SettingKind::Text) return "'+=' adds a line to a text; " + std::string(name) + " is a number";
   std::string& text = settings.*(field->text);
@@ -100,7 +102,8 @@ std::optional<std::string> SetSettingField(SfxSettings& settings, const SettingF
   return std::nullopt;
 }
 
-std::optional<std::string> ApplySettingsText(SfxSettings& settings, std::string_view text) {
+std::optional<std::string> ApplySettingsText(SfxSettings& settings, std::string_view text,
+                                             std::vector<std::string>* assigned) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // editors' UTF-8 mark
   size_t lineNumber = 0;
   while (!text.empty()) {
@@ -110,7 +113,7 @@ std::optional<std::string> ApplySettingsText(SfxSettings& settings, std::string_
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     const std::string_view content = Trim(line);
     if (content.empty() || content.front() == '#' || content.front() == ';') continue;
-    if (std::optional<std::string> error = ApplyLine(settings, line))
+    if (std::optional<std::string> error = ApplyLine(settings, line, assigned))
       return "line " + std::to_string(lineNumber) + ": " + *error;
   }
   return std::nullopt;

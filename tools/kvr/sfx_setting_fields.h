@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "format/settings_record.h"
 
@@ -38,6 +39,8 @@ std::optional<std::string> SetSettingField(SfxSettings& settings, const SettingF
 // Applies a settings file: "name = value" lines with the field names, blanks around both trimmed;
 // "name += value" adds a line to a text (infoText may span lines); empty lines and lines starting with
 // '#' or ';' are skipped. A sentence naming the line for the first line that cannot be used.
-std::optional<std::string> ApplySettingsText(SfxSettings& settings, std::string_view text);
+// `assigned`, when given, receives the name of each field a line sets.
+std::optional<std::string> ApplySettingsText(SfxSettings& settings, std::string_view text,
+                                             std::vector<std::string>* assigned = nullptr);
 
 }  // namespace kvr::tool
