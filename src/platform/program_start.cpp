@@ -81,6 +81,18 @@ void ReportErrno(int pipe) {
   ::_exit(127);
 }
 
+// Reads the exec report pipe to its end and closes it: end-of-file at once means the exec succeeded,
+// an errno value that it failed.
+bool ExecFailed(int pipe) {
+  int error = 0;
+  ssize_t got;
+  do {
+    got = ::read(pipe, &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  ::close(pipe);
+  return got != 0;
+}
+
 // The argument vector exec wants: pointers into `arguments`, then a null pointer.
 std::vector<char*> ArgumentPointers(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
@@ -113,13 +125,8 @@ bool SpawnDetached(const char* file, const std::vector<std::string>& arguments, 
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  int error = 0;
-  ssize_t got;
-  do {
-    got = ::read(fds[0], &error, sizeof error);
-  } while (got < 0 && errno == EINTR);
-  ::close(fds[0]);
-  return got == 0;
+  const bool execFailed = ExecFailed(fds[0]);
+  return !execFailed;
 }
 
 // Keeps the terminal's interrupt keys for the program in the foreground while it runs: they reach
@@ -164,17 +171,12 @@ int SpawnAndWait(const char* file, const std::vector<std::string>& arguments) {
     ExecProgram(file, argv.data(), false, fds[1]);
   }
   ::close(fds[1]);
-  int error = 0;
-  ssize_t got;
-  do {
-    got = ::read(fds[0], &error, sizeof error);
-  } while (got < 0 && errno == EINTR);
-  ::close(fds[0]);
+  const bool execFailed = ExecFailed(fds[0]);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
-  if (got != 0) return -1;  // the exec failed
+  if (execFailed) return -1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return kSignalStatusBase + WTERMSIG(status);
   return -1;
