@@ -57,7 +57,11 @@ if test -t 0; then
   fi
 else
   echo "== no terminal: building a silent copy and running it"
-  "$kvr" sfx "$work/demo-silent.run" "$work/sample" -m 4 "${settings[@]}" --silent
+  # A silent self-extractor shows no info box, so it is built without the info text.
+  "$kvr" sfx "$work/demo-silent.run" "$work/sample" -m 4 --title "kvr demo" --folder "$target" --silent
+  echo "== what it holds (its own --info and --check)"
+  "$work/demo-silent.run" --info
+  "$work/demo-silent.run" --check
   KVRSFX_UI=none "$work/demo-silent.run" < /dev/null
   check_extracted
 fi

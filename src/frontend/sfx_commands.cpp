@@ -33,9 +33,10 @@ ErrorCode ReadOwnArchive(FrontEnd& fe, ArchiveInfo& info, std::vector<FileEntry>
 
 std::string Safe(std::string_view text) { return TerminalSafe(text, LineBreaks::Replace); }
 
-// "Signed by NAME on DATE at TIME" for a valid signature, else what is known.
+// "NAME, on DATE at TIME" for a valid signature. A signature that does not verify is reported as the
+// walk's error, so without one the archive is not signed.
 std::string SignatureLine(const ArchiveInfo& info) {
-  if (info.signature.valid == 0) return "not signed, or the signature could not be verified";
+  if (info.signature.valid == 0) return "not signed";
   std::string date;
   std::string time;
   LocalDateTimeTexts(info.signature.signingTime.Get(), date, time);
@@ -73,7 +74,7 @@ int CheckOwnArchive(FrontEnd& fe) {
   const ErrorCode signature = code == ERR_NONE ? ReadOwnArchive(fe, info, nullptr) : code;
   if (signature == ERR_NONE) {
     WriteToStdout(Safe(CopyFileName(fe.state.ownPath)) + ": " + std::to_string(fe.state.entryCount) +
-                  " entries tested, all ok; signature: " + SignatureLine(info) + "\n");
+                  " file(s)/folder(s) tested, all ok; signature: " + SignatureLine(info) + "\n");
   }
   return Report(fe, signature);
 }
@@ -89,7 +90,7 @@ int DescribeOwnArchive(FrontEnd& fe) {
   text += "Silent:      " + std::string(settings.silent != 0 ? "yes" : "no") + "\n";
   text += "Signature:   " + SignatureLine(info) + "\n";
   char sizes[128];
-  std::snprintf(sizes, sizeof sizes, "Entries:     %" PRId32 ", %" PRIu64 " bytes (%" PRIu64 " packed)\n",
+  std::snprintf(sizes, sizeof sizes, "Files:       %" PRId32 ", %" PRIu64 " bytes (%" PRIu64 " packed)\n",
                 info.entryCount, info.unpackedTotal, info.packedTotal);
   WriteToStdout(text + sizes);
   return Report(fe, code);

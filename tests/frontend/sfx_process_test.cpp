@@ -479,7 +479,7 @@ TEST_F(SfxProcessTest, CommandLineOptions) {
       {{"--help"}, 0, "--target DIR", false},
       {{"--version"}, 0, "setup.run 0.1.0", false},
       {{"--list"}, 0, "docs/a.txt", false},
-      {{"--check"}, 0, "2 entries tested, all ok", false},
+      {{"--check"}, 0, "2 file(s)/folder(s) tested, all ok; signature: not signed", false},
       {{"--info"}, 0, "Title:       Demo", false},
       {{"--silent", "--noexec"}, 0, "", true},
       {{"--silent", "--frobnicate"}, 2, "", false},
