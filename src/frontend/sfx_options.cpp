@@ -9,13 +9,13 @@ namespace {
 
 enum class OptionKind { Action, Flag, Value };
 
-struct OptionSpec {
+struct KnownOption {
   std::string_view name;
   OptionKind kind;
   SfxAction action;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr KnownOption kOptions[] = {
     {"--help", OptionKind::Action, SfxAction::Help},       {"--version", OptionKind::Action, SfxAction::Version},
     {"--list", OptionKind::Action, SfxAction::List},       {"--check", OptionKind::Action, SfxAction::Check},
     {"--info", OptionKind::Action, SfxAction::Info},       {"--target", OptionKind::Value, SfxAction::Extract},
@@ -24,9 +24,9 @@ constexpr OptionSpec kOptions[] = {
     {"--password-file", OptionKind::Value, SfxAction::Dialog},
 };
 
-const OptionSpec* FindOption(std::string_view name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.name == name) return &spec;
+const KnownOption* FindOption(std::string_view name) {
+  for (const KnownOption& option : kOptions) {
+    if (option.name == name) return &option;
   }
   return nullptr;
 }
@@ -39,22 +39,22 @@ void SetFlag(SfxOptions& options, std::string_view name) {
 }
 
 // Applies one option; false with options.error set when it cannot be used.
-bool Apply(SfxOptions& options, const OptionSpec& spec, const std::string& value, bool& actionSeen) {
-  if (spec.kind == OptionKind::Action) {
+bool Apply(SfxOptions& options, const KnownOption& option, const std::string& value, bool& actionSeen) {
+  if (option.kind == OptionKind::Action) {
     if (actionSeen) {
       options.error = "only one of --help, --version, --list, --check and --info can be given";
       return false;
     }
     actionSeen = true;
-    options.action = spec.action;
+    options.action = option.action;
     return true;
   }
-  if (spec.kind == OptionKind::Flag) {
-    SetFlag(options, spec.name);
+  if (option.kind == OptionKind::Flag) {
+    SetFlag(options, option.name);
   } else if (value.empty()) {
-    options.error = std::string(spec.name) + " needs a value";
+    options.error = std::string(option.name) + " needs a value";
     return false;
-  } else if (spec.name == "--target") {
+  } else if (option.name == "--target") {
     options.target = value;
   } else {
     options.passwordFile = value;
@@ -79,19 +79,19 @@ SfxOptions ParseSfxOptions(int argc, const char* const* argv) {
       value = argument.substr(equals + 1);
       argument.resize(equals);
     }
-    const OptionSpec* spec = FindOption(argument);
-    if (spec == nullptr) {
+    const KnownOption* option = FindOption(argument);
+    if (option == nullptr) {
       options.error = "unknown option '" + argument + "'";
       return options;
     }
-    if (spec->kind == OptionKind::Value && equals == std::string::npos && i + 1 < argc && argv[i + 1] != nullptr)
+    if (option->kind == OptionKind::Value && equals == std::string::npos && i + 1 < argc && argv[i + 1] != nullptr)
       value = argv[++i];
-    if (spec->kind != OptionKind::Value && equals != std::string::npos) {
+    if (option->kind != OptionKind::Value && equals != std::string::npos) {
       options.error = argument + " takes no value";
       return options;
     }
-    if (!Apply(options, *spec, value, actionSeen)) return options;
-    extract = extract || spec->action == SfxAction::Extract;
+    if (!Apply(options, *option, value, actionSeen)) return options;
+    extract = extract || option->action == SfxAction::Extract;
   }
   if (options.replace && options.keep) options.error = "--yes and --no-overwrite contradict each other";
   if (!actionSeen && extract) options.action = SfxAction::Extract;
