@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/pending_removal.h"
+
 namespace kvr {
 namespace {
 
@@ -18,6 +20,7 @@ void WritePart(const char* text) {
 }
 
 [[noreturn]] void OnMemoryExhausted() {
+  RemovePendingFile();  // a half-written output file must not outlive the process
   WritePart(gProgram);
   WritePart(": out of memory\n");
   ::_exit(gExitStatus);

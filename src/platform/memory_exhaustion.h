@@ -1,5 +1,6 @@
-// What a program built without exceptions does when an allocation fails: write one line to the
-// standard error stream and end with the out-of-memory exit status, instead of aborting.
+// What a program built without exceptions does when an allocation fails: remove the output file being
+// written under a temporary name, write one line to the standard error stream and end with the
+// out-of-memory exit status, instead of aborting.
 #pragma once
 
 namespace kvr {
