@@ -95,9 +95,10 @@ void ExtractionRun::DecodeEntry(const FileEntry& entry) {
     CopyStored();
   else if (!RunDecoder(entry))
     return;
+  // A wrong CRC says the data is damaged; it must not hide a failure that has another cause.
   const ErrorCode code = errors_.Code();
   if (!stream_.ContinuesInNextVolume() && counters_.crc != expectedCrc_ && code != ERR_CANCELLED &&
-      code != ERR_WRITE && !streamEnded_)
+      code != ERR_WRITE && code != ERR_NO_MEMORY && !streamEnded_)
     errors_.Fail(entry.encryption ? ERR_BAD_PASSWORD : ERR_CRC);
 }
 

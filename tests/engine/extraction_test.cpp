@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine_fixture.h"
@@ -260,6 +261,36 @@ TEST_F(EngineTest, ShortWriteStopsTheRunEvenWhenErrorsAreSkipped) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_EQ(result, ERR_WRITE);
   EXPECT_FALSE(fs::exists(Out("next")));
+}
+
+// A window the machine cannot give is a memory failure, not damage: the data CRC that fails
+// afterwards must not turn it into a CRC error.
+TEST_F(EngineTest, WindowThatCannotBeAllocatedIsOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#endif
+#endif
+  constexpr uint16_t kLargestWindowFlags = 0x0F00;  // dictionary code 15: 1 GiB
+  constexpr rlim_t kAddressSpaceLimit = rlim_t(768) << 20;
+  for (uint8_t method : {1, 7}) {
+    SCOPED_TRACE(int(method));
+    RawArchive raw;
+    raw.Main();
+    raw.FileWithData({.name = "big", .data = std::string(64, 'x'), .flags = kLargestWindowFlags, .method = method,
+                      .unpackedSize = 4096});
+    const std::string archive = Archive(raw);
+    EXPECT_EXIT(
+        {
+          struct rlimit limit;
+          limit.rlim_cur = limit.rlim_max = kAddressSpaceLimit;
+          ::setrlimit(RLIMIT_AS, &limit);
+          std::_Exit(int(Extract(archive) == ERR_NO_MEMORY));
+        },
+        testing::ExitedWithCode(1), "");
+  }
 }
 
 TEST_F(EngineTest, CancellingCallbacksStopTheRun) {

@@ -116,7 +116,13 @@ bool RangeLzDecoder::StartEntry(const DecodeParameters& parameters) {
     host_.SetErrorCode(ERR_BAD_DATA);
     return false;
   }
-  if (size != window_.Size() && window_.Allocate(size, solid) != ERR_NONE) return false;
+  if (size != window_.Size()) {
+    const ErrorCode allocated = window_.Allocate(size, solid);
+    if (allocated != ERR_NONE) {
+      host_.SetErrorCode(allocated);
+      return false;
+    }
+  }
   used_ = true;
   input_.StartEntry();
   if (!solid) {
