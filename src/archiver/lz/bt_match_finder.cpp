@@ -115,7 +115,7 @@ unsigned BtMatchFinder::ShortMatches(size_t pos, uint32_t limit, Match* out, uin
 }
 
 bool BtMatchFinder::Linkable(size_t pos) const {
-  return pos == treeEnd_ && (pos + params_.nice <= data_.size() || !more_);
+  return pos == treeEnd_ && pos + kHashBytes <= data_.size() && (pos + params_.nice <= data_.size() || !more_);
 }
 
 void BtMatchFinder::LinkPending(size_t upTo) {
