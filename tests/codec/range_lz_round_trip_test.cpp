@@ -104,6 +104,15 @@ TEST(RangeLzRoundTripTest, SolidRunCarriesModelsAndWindow) {
   EXPECT_LT(solidBytes * 10, fresh.lastPacked);
 }
 
+TEST(RangeLzRoundTripTest, EntryLongerThanTheEncodersChunk) {
+  // The encoder takes entries in chunks of a few MiB; the second copy, which spans the seam between
+  // two chunks, must still be found whole by the tree of the default level.
+  const Bytes half = Concat({Text(2500000, 3), Random(100000, 8)});
+  Pipe pipe(7);
+  EXPECT_TRUE(pipe.Entry(Concat({half, half}), 8, false));
+  EXPECT_LT(pipe.lastPacked, half.size() / 6);
+}
+
 TEST(RangeLzRoundTripTest, FilteredEntries) {
   struct Case {
     const char* filter;

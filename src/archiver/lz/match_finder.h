@@ -17,6 +17,24 @@ struct Match {
   uint32_t distance = 0;
 };
 
+// How many bytes from `a` equal those from `b`, at most `limit`; both must be readable that far.
+inline uint32_t MatchLengthAt(const uint8_t* a, const uint8_t* b, uint32_t limit) {
+  uint32_t length = 0;
+  while (length + 8 <= limit) {
+    uint64_t x, y;
+    std::memcpy(&x, a + length, 8);
+    std::memcpy(&y, b + length, 8);
+    if (x != y) {
+      const uint64_t diff = x ^ y;
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(diff) : std::countl_zero(diff);
+      return length + uint32_t(bit / 8);
+    }
+    length += 8;
+  }
+  while (length < limit && a[length] == b[length]) ++length;
+  return length;
+}
+
 class MatchFinder {
  public:
   static constexpr uint32_t kNone = 0xFFFFFFFF;
@@ -36,23 +54,7 @@ class MatchFinder {
 
   // Length of the match at `pos` with `distance`, at most `limit` bytes.
   uint32_t MatchLength(size_t pos, uint32_t distance, uint32_t limit) const {
-    const uint8_t* a = data_.data() + pos;
-    const uint8_t* b = a - distance;
-    uint32_t length = 0;
-    while (length + 8 <= limit) {
-      uint64_t x, y;
-      std::memcpy(&x, a + length, 8);
-      std::memcpy(&y, b + length, 8);
-      if (x != y) {
-        const uint64_t diff = x ^ y;
-        const int bit =
-            std::endian::native == std::endian::little ? std::countr_zero(diff) : std::countl_zero(diff);
-        return length + uint32_t(bit / 8);
-      }
-      length += 8;
-    }
-    while (length < limit && a[length] == b[length]) ++length;
-    return length;
+    return MatchLengthAt(data_.data() + pos, data_.data() + pos - distance, limit);
   }
 
   // Walks the chain at `pos` (at most `depth` candidates) and calls visit(length, distance) for every

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "archiver/lz/bit_writer.h"
+#include "archiver/lz/bt_match_finder.h"
 #include "archiver/lz/entry_filters.h"
 #include "archiver/lz/match_finder.h"
 #include "archiver/lz/range_lz_coder.h"
@@ -36,12 +37,14 @@ unsigned HashBitsFor(uint64_t windowSize, uint64_t entrySize) {
 
 struct RangeLzEncoder::State {
   RangeLzOptions options;
-  MatchFinder finder;
+  MatchFinder chains;  // for the fast levels
+  BtMatchFinder tree;  // for the others
   RangeLzCoder coder;
   bool used = false;
   uint32_t windowSize = 0;
   uint64_t windowPos = 0;  // where the decoder's window stands between entries
 
+  void ResetFinder(uint32_t maxDistance, unsigned hashBits);
   void EncodeEntry(BitWriter& out, std::span<const uint8_t> data);
 };
 
@@ -62,7 +65,7 @@ ErrorCode RangeLzEncoder::Encode(const EncodeRequest& request, std::span<const u
   if (solid && windowSize != state.windowSize) return ERR_BAD_PARAMETER;
   try {
     if (!solid) {
-      state.finder.Reset(std::min(windowSize, kRlzMaxDistance), HashBitsFor(windowSize, data.size()));
+      state.ResetFinder(std::min(windowSize, kRlzMaxDistance), HashBitsFor(windowSize, data.size()));
       state.coder.ResetModels();
       state.windowPos = 0;
     }
@@ -85,13 +88,25 @@ ErrorCode RangeLzEncoder::Encode(const EncodeRequest& request, std::span<const u
   return ERR_NONE;
 }
 
+void RangeLzEncoder::State::ResetFinder(uint32_t maxDistance, unsigned hashBits) {
+  const RlzParseParams params = RlzParamsForLevel(options.level);
+  if (params.tree) {
+    tree.Reset(maxDistance, {params.depth, params.nice}, hashBits);
+  } else {
+    chains.Reset(maxDistance, hashBits);
+  }
+}
+
 void RangeLzEncoder::State::EncodeEntry(BitWriter& out, std::span<const uint8_t> data) {
   RangeEncoder rc(out);
-  RangeLzParser parser(finder, coder, RlzParamsForLevel(options.level), finder.MaxDistance());
+  const RlzParseParams params = RlzParamsForLevel(options.level);
+  const uint32_t maxDistance = params.tree ? tree.MaxDistance() : chains.MaxDistance();
+  RangeLzParser parser(params.tree ? nullptr : &chains, params.tree ? &tree : nullptr, coder, params, maxDistance);
   StepContext ctx;
   for (size_t at = 0; at < data.size(); at += kChunk) {
     const std::span<const uint8_t> chunk = data.subspan(at, std::min(kChunk, data.size() - at));
-    const size_t begin = finder.Append(chunk);
+    const bool more = at + chunk.size() < data.size();
+    const size_t begin = params.tree ? tree.Append(chunk, more) : chains.Append(chunk);
     parser.Encode(rc, begin, begin + chunk.size(), ctx);
   }
   rc.Flush();

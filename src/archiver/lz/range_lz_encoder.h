@@ -1,7 +1,7 @@
 // The encoder of method 7: LZ77 over the entry's dictionary with every step range-coded by adaptive
-// models, chosen by a price-based optimal parse over hash-chain matches, behind the same optional
-// x86 / delta / image filters as methods 1 to 4. One encoder serves a whole archive, so that solid
-// entries continue the models and the window of the entries before them.
+// models, chosen by a price-based optimal parse over binary-tree matches (hash chains at the fast
+// levels), behind the same optional x86 / delta / image filters as methods 1 to 4. One encoder serves
+// a whole archive, so that solid entries continue the models and the window of the entries before them.
 #pragma once
 
 #include <cstdint>

@@ -16,29 +16,26 @@ constexpr unsigned kChoiceOneByte = 4;
 constexpr unsigned kChoiceReplay = 5;
 constexpr uint32_t kLowBits = 4;
 
-struct LevelParams {
-  unsigned depth;
-  uint32_t nice;
-};
-constexpr LevelParams kLevels[9] = {{2, 8},   {4, 12},  {8, 16},   {12, 24}, {16, 32},
-                                    {24, 48}, {48, 64}, {96, 128}, {256, 273}};
+// Hash chains for the fast levels, the binary tree from level 5 on.
+constexpr RlzParseParams kLevels[9] = {{2, 8, false},  {4, 12, false}, {8, 16, false},
+                                       {12, 24, false}, {16, 32, true}, {24, 48, true},
+                                       {32, 64, true}, {48, 128, true}, {96, 273, true}};
 
 }  // namespace
 
 RlzParseParams RlzParamsForLevel(unsigned level) {
-  const LevelParams& p = kLevels[std::clamp(level, 1u, 9u) - 1];
-  return {p.depth, p.nice};
+  return kLevels[std::clamp(level, 1u, 9u) - 1];
 }
 
-RangeLzParser::RangeLzParser(const MatchFinder& finder, RangeLzCoder& coder, const RlzParseParams& params,
-                             uint32_t maxDistance)
-    : finder_(finder), coder_(coder), params_(params), maxDistance_(maxDistance) {
+RangeLzParser::RangeLzParser(const MatchFinder* chains, BtMatchFinder* tree, RangeLzCoder& coder,
+                             const RlzParseParams& params, uint32_t maxDistance)
+    : chains_(chains), tree_(tree), coder_(coder), params_(params), maxDistance_(maxDistance) {
   nodes_.resize(kBlock + kRlzMaxLength + 1);
   for (Node& n : nodes_) n.price = kInfinite;
 }
 
 void RangeLzParser::Encode(RangeEncoder& rc, size_t begin, size_t end, StepContext& ctx) {
-  const uint8_t* data = finder_.Data();
+  const uint8_t* data = Data();
   std::vector<Node> chain;
   for (size_t pos = begin; pos < end;) {
     const size_t stop = ParseBlock(pos, end, ctx);
@@ -74,7 +71,7 @@ size_t RangeLzParser::ParseBlock(size_t begin, size_t end, const StepContext& ct
     Node& node = nodes_[i];
     if (i != 0) {
       node.ctx = nodes_[node.from].ctx;
-      RangeLzCoder::Apply(node.ctx, finder_.Data() + begin + node.from, node.op, node.length, node.distance);
+      RangeLzCoder::Apply(node.ctx, Data() + begin + node.from, node.op, node.length, node.distance);
     }
     const uint32_t longest = Expand(begin, i, end);
     if (longest >= params_.nice) return begin + i + longest;
@@ -99,7 +96,7 @@ uint32_t RangeLzParser::Expand(size_t begin, uint32_t i, size_t end) {
   const Node& node = nodes_[i];
   const StepContext& c = node.ctx;
   const size_t pos = begin + i;
-  const uint8_t* data = finder_.Data();
+  const uint8_t* data = Data();
   const uint32_t maxLength = uint32_t(std::min<size_t>(end - pos, kRlzMaxLength));
   const uint32_t nice = std::min(params_.nice, maxLength);
   const uint32_t base = node.price;
@@ -112,7 +109,7 @@ uint32_t RangeLzParser::Expand(size_t begin, uint32_t i, size_t end) {
   for (unsigned r = 0; r < kRepeats; ++r) {
     const uint32_t distance = c.repeats[r] + 1;
     if (!Reachable(pos, distance)) continue;
-    const uint32_t length = finder_.MatchLength(pos, distance, maxLength);
+    const uint32_t length = MatchLength(pos, distance, maxLength);
     if (length < kRlzMinLength) continue;
     const RlzOp op = RlzOp(unsigned(RlzOp::kRepeat0) + r);
     const uint32_t flag = base + coder_.RepeatFlagPrice(c, r);
@@ -123,16 +120,18 @@ uint32_t RangeLzParser::Expand(size_t begin, uint32_t i, size_t end) {
   }
   if (c.lastRepLength != 0 && c.lastRepLength <= maxLength) {
     const uint32_t distance = c.lastRepStored + 1;
-    if (Reachable(pos, distance) && finder_.MatchLength(pos, distance, c.lastRepLength) == c.lastRepLength)
+    if (Reachable(pos, distance) && MatchLength(pos, distance, c.lastRepLength) == c.lastRepLength)
       Relax(i, i + c.lastRepLength, base + coder_.RepeatFlagPrice(c, kChoiceReplay), RlzOp::kReplay, 0, 0);
   }
 
   const uint32_t flag = base + coder_.MatchFlagPrice(c);
-  uint32_t covered = kRlzMinLength;  // lengths up to this have been offered
+  uint32_t covered = kRlzMinLength - 1;  // lengths up to this have been offered
   uint32_t longestMatch = 0;
   uint32_t longestDistance = 0;
-  finder_.ForEachLonger(pos, maxLength, params_.depth, nice, [&](uint32_t length, uint32_t distance) {
-    if (distance > maxDistance_) return;
+  const unsigned found = FindMatches(pos, maxLength, nice);
+  for (unsigned m = 0; m < found; ++m) {
+    const auto [length, distance] = matches_[m];
+    if (distance > maxDistance_) continue;
     const uint32_t stored = distance - 1;
     const unsigned slot = RlzSlotOf(stored);
     const uint32_t bits = RlzSlotBits(slot);
@@ -143,11 +142,20 @@ uint32_t RangeLzParser::Expand(size_t begin, uint32_t i, size_t end) {
     covered = std::max(covered, std::min(length, nice));
     longestMatch = length;
     longestDistance = distance;
-  });
+  }
   if (longestMatch > nice)
     Relax(i, i + longestMatch, flag + coder_.MatchTailPrice(c, longestMatch, longestDistance), RlzOp::kMatch,
           longestMatch, longestDistance);
   return std::max(longest, longestMatch);
+}
+
+unsigned RangeLzParser::FindMatches(size_t pos, uint32_t limit, uint32_t nice) {
+  if (tree_ != nullptr) return tree_->Find(pos, limit, matches_);
+  unsigned count = 0;
+  chains_->ForEachLonger(pos, limit, params_.depth, nice, [&](uint32_t length, uint32_t distance) {
+    if (count < BtMatchFinder::kMaxMatches) matches_[count++] = {length, distance};
+  });
+  return count;
 }
 
 }  // namespace kvr::lzenc

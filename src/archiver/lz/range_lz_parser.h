@@ -7,21 +7,24 @@
 #include <cstdint>
 #include <vector>
 
+#include "archiver/lz/bt_match_finder.h"
 #include "archiver/lz/match_finder.h"
 #include "archiver/lz/range_lz_coder.h"
 
 namespace kvr::lzenc {
 
 struct RlzParseParams {
-  unsigned depth = 16;  // chain candidates per position
+  unsigned depth = 16;  // chain candidates or tree nodes per position
   uint32_t nice = 32;   // a match this long ends the block and is taken
+  bool tree = false;    // binary-tree matches instead of hash chains
 };
 
 RlzParseParams RlzParamsForLevel(unsigned level);  // 1..9
 
 class RangeLzParser {
  public:
-  RangeLzParser(const MatchFinder& finder, RangeLzCoder& coder, const RlzParseParams& params,
+  // Exactly one of `chains` and `tree` is given: the finder the data was appended to.
+  RangeLzParser(const MatchFinder* chains, BtMatchFinder* tree, RangeLzCoder& coder, const RlzParseParams& params,
                 uint32_t maxDistance);
 
   // Codes buffer positions [begin, end) of the finder; `ctx` goes in and out.
@@ -57,7 +60,16 @@ class RangeLzParser {
     return prices_.length[0][kind][length] + prices_.slot[(length < 5 ? length : 5) - 2][slot] + distanceExtra;
   }
 
-  const MatchFinder& finder_;
+  const uint8_t* Data() const { return chains_ != nullptr ? chains_->Data() : tree_->Data(); }
+  uint32_t MatchLength(size_t pos, uint32_t distance, uint32_t limit) const {
+    return MatchLengthAt(Data() + pos, Data() + pos - distance, limit);
+  }
+  // Fills matches_ with the matches at `pos`, each longer than the one before; returns the count.
+  unsigned FindMatches(size_t pos, uint32_t limit, uint32_t nice);
+
+  const MatchFinder* chains_;
+  BtMatchFinder* tree_;
+  Match matches_[BtMatchFinder::kMaxMatches];
   RangeLzCoder& coder_;
   RlzParseParams params_;
   uint32_t maxDistance_;
