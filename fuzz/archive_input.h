@@ -48,4 +48,18 @@ class OnePasswordClient final : public EngineCallbacks {
   bool directoryAsked_ = false;
 };
 
+// Opens the archive of the input with an engine that has the client above and, when that works, hands
+// the engine to `operation`.
+template <typename Operation>
+void WithArchive(const uint8_t* data, size_t size, Operation operation) {
+  const std::vector<uint8_t> bytes = ArchiveBytes(data, size);
+  MemoryFile file(bytes.data(), bytes.size());
+  if (!file.IsOpen()) return;
+  OnePasswordClient client;
+  ArchiveEngine engine;
+  engine.SetCallbacks(&client);
+  if (engine.OpenArchive(file.Path()) == ERR_NONE) operation(engine);
+  engine.CloseArchive();
+}
+
 }  // namespace kvr::fuzz
