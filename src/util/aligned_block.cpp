@@ -18,6 +18,9 @@ static_assert((kBlockAlignment & (kBlockAlignment - 1)) == 0, "alignment must be
 }  // namespace
 
 void* AllocateAligned(size_t size) {
+#if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+  if (size > kLargestBlock) return nullptr;
+#endif
   if (size > std::numeric_limits<size_t>::max() - kOverhead) return nullptr;
   void* raw = std::malloc(size + kOverhead);
   if (raw == nullptr) return nullptr;
