@@ -32,13 +32,13 @@ typedef int16_t Lanes __attribute__((vector_size(16)));
 constexpr uint32_t kLaneCount = 8;
 constexpr int16_t kUnusedLane = INT16_MAX;  // above every count position, so never counted
 
-inline Lanes Broadcast(uint32_t value) {
+KVR_RANGE_INLINE Lanes Broadcast(uint32_t value) {
   const int16_t v = int16_t(value);
   return Lanes{v, v, v, v, v, v, v, v};
 }
 
 // The sum of the lanes of `count`, each 0 to 16.
-inline uint32_t SumLanes(Lanes count) {
+KVR_RANGE_INLINE uint32_t SumLanes(Lanes count) {
   uint64_t half[2];
   std::memcpy(half, &count, sizeof half);
   const uint64_t pairs = half[0] + half[1];  // no lane carries: each stays below 2^16
@@ -54,16 +54,16 @@ struct FrequencyTable {
   static constexpr uint32_t kVectors = (N + kLaneCount - 1) / kLaneCount;
   Lanes ends[kVectors];  // lane k: freq[0] + ... + freq[k]; lanes from N on hold kUnusedLane
 
-  uint32_t End(uint32_t k) const { return uint32_t(ends[k / kLaneCount][k % kLaneCount]); }
-  uint32_t Start(uint32_t symbol) const { return symbol == 0 ? 0 : End(symbol - 1); }
-  uint32_t Total() const { return End(N - 1); }
+  KVR_RANGE_INLINE uint32_t End(uint32_t k) const { return uint32_t(ends[k / kLaneCount][k % kLaneCount]); }
+  KVR_RANGE_INLINE uint32_t Start(uint32_t symbol) const { return symbol == 0 ? 0 : End(symbol - 1); }
+  KVR_RANGE_INLINE uint32_t Total() const { return End(N - 1); }
 
   void Reset(uint32_t increment) {
     for (uint32_t k = 0; k < kVectors * kLaneCount; ++k)
       SetEnd(k, k < N ? int16_t((k + 1) * increment) : kUnusedLane);
   }
   // The symbol whose interval holds `position`, which is below the total.
-  uint32_t Find(uint32_t position) const {
+  KVR_RANGE_INLINE uint32_t Find(uint32_t position) const {
     const Lanes at = Broadcast(position);
     Lanes count = {};
     for (uint32_t j = 0; j < kVectors; ++j) count -= (ends[j] <= at);  // a true lane is -1
@@ -71,7 +71,7 @@ struct FrequencyTable {
   }
   // Adds the increment to the symbol that `position` decoded, and halves every frequency, rounding
   // up so that none falls to 0, once the total passes the limit.
-  void Count(uint32_t position, Adaptation a) {
+  KVR_RANGE_INLINE void Count(uint32_t position, Adaptation a) {
     const Lanes at = Broadcast(position);
     const Lanes step = Broadcast(a.increment);
     for (uint32_t j = 0; j < kVectors; ++j) ends[j] += (ends[j] > at) & step & Used(j);
