@@ -224,6 +224,8 @@ int64_t RangeLzDecoder::DecodeStep(RangeCursor& rc, StepState& s) {
   s.prevState = s.state;
   s.state = kind;
   s.position += length;
+  // Most steps are literals, and their context is known from here on.
+  (kind == kLiteral ? m.literalsAfterLiteral : m.literalsAfterMatch)[s.prevByte].Prefetch();
   return length;
 }
 

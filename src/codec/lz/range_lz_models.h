@@ -4,6 +4,7 @@
 // Every decode returns false on invalid data; the caller stores the error once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -108,6 +109,14 @@ struct BinaryModel {
 // 17 tables of 16 symbols: the high nibble, then the low nibble in the context of the high one.
 struct ByteModel {
   FrequencyTable<16> nibbles[17];
+
+  // Starts fetching the tables into the cache while other models decode; a bank is too large to
+  // stay in the nearest cache.
+  KVR_RANGE_INLINE void Prefetch() const {
+    constexpr size_t kCacheLine = 64;
+    const char* bytes = reinterpret_cast<const char*>(nibbles);
+    for (size_t offset = 0; offset < sizeof nibbles; offset += kCacheLine) __builtin_prefetch(bytes + offset);
+  }
 };
 
 constexpr uint32_t kTop = 1u << 24;
