@@ -22,12 +22,17 @@ constexpr uint32_t kOneByteRepeat = 3;
 constexpr uint32_t kOneByteChoice = 4;
 constexpr uint32_t kReplayChoice = 5;
 
-constexpr uint32_t kLiteralIncrement[2] = {1, 2};  // after a literal, after anything else
 constexpr uint32_t kLiteralLimit = 511;
-constexpr uint32_t kIncrement4 = 4;
-constexpr uint32_t kIncrement8 = 8;
+constexpr Adaptation kAfterLiteral = {1, kLiteralLimit};
+constexpr Adaptation kAfterMatch = {2, kLiteralLimit};
 constexpr uint32_t kLimit1023 = 1023;
+constexpr Adaptation kBy4 = {4, kLimit1023};
+constexpr Adaptation kBy8 = {8, kLimit1023};
+// Extra length models of rows 2 to 8; rows 7 and 8 start above their limit and rescale on their
+// first uses, as the format has it.
 constexpr uint32_t kExtraLimit = 255;
+constexpr Adaptation kExtra[kExtraRows] = {{1, kExtraLimit}, {1, kExtraLimit}, {2, kExtraLimit}, {2, kExtraLimit},
+                                           {2, kExtraLimit}, {4, kExtraLimit}, {4, kExtraLimit}};
 
 constexpr uint32_t kRowBase[kLengthRows] = {2, 3, 4, 6, 10, 18, 34, 66, 130};
 constexpr uint32_t kEscapeLength = 257;
@@ -59,18 +64,15 @@ constexpr SlotTable kSlotTable = MakeSlots();
 constexpr uint32_t kStepsPerBatch = 256;
 
 void ResetLengths(LengthModels& m) {
-  // Extra model increments of rows 2 to 8; rows 7 and 8 start above their limit and rescale on
-  // their first uses, as the format has it.
-  constexpr uint32_t kExtraIncrement[kExtraRows] = {1, 1, 2, 2, 2, 4, 4};
   for (uint32_t k = 0; k < kKinds; ++k) {
-    m.row[k].Reset(kIncrement8, kLimit1023);
-    m.extra2[k].Reset(kExtraIncrement[0], kExtraLimit);
-    m.extra3[k].Reset(kExtraIncrement[1], kExtraLimit);
-    m.extra4[k].Reset(kExtraIncrement[2], kExtraLimit);
-    m.extra5[k].Reset(kExtraIncrement[3], kExtraLimit);
-    m.extra6[k].Reset(kExtraIncrement[4], kExtraLimit);
-    m.extra7[k].Reset(kExtraIncrement[5], kExtraLimit);
-    m.extra8[k].Reset(kExtraIncrement[6], kExtraLimit);
+    m.row[k].Reset(kBy8.increment);
+    m.extra2[k].Reset(kExtra[0].increment);
+    m.extra3[k].Reset(kExtra[1].increment);
+    m.extra4[k].Reset(kExtra[2].increment);
+    m.extra5[k].Reset(kExtra[3].increment);
+    m.extra6[k].Reset(kExtra[4].increment);
+    m.extra7[k].Reset(kExtra[5].increment);
+    m.extra8[k].Reset(kExtra[6].increment);
   }
 }
 
@@ -80,16 +82,16 @@ namespace rangelz {
 
 void Models::Reset() {
   for (ByteModel& b : literalsAfterLiteral)
-    for (FrequencyTable<16>& t : b.nibbles) t.Reset(kLiteralIncrement[0], kLiteralLimit);
+    for (FrequencyTable<16>& t : b.nibbles) t.Reset(kAfterLiteral.increment);
   for (ByteModel& b : literalsAfterMatch)
-    for (FrequencyTable<16>& t : b.nibbles) t.Reset(kLiteralIncrement[1], kLiteralLimit);
+    for (FrequencyTable<16>& t : b.nibbles) t.Reset(kAfterMatch.increment);
   for (BinaryModel& m : isMatch) m.Reset();
   for (BinaryModel& m : isRep) m.Reset();
-  for (FrequencyTable<kSlots>& t : slot) t.Reset(kIncrement4, kLimit1023);
-  lowBits.Reset(kIncrement4, kLimit1023);
+  for (FrequencyTable<kSlots>& t : slot) t.Reset(kBy4.increment);
+  lowBits.Reset(kBy4.increment);
   ResetLengths(matchLength);
   ResetLengths(repLength);
-  for (FrequencyTable<kRepeatChoices>& t : repIndex) t.Reset(kIncrement4, kLimit1023);
+  for (FrequencyTable<kRepeatChoices>& t : repIndex) t.Reset(kBy4.increment);
 }
 
 }  // namespace rangelz
@@ -182,9 +184,10 @@ int64_t RangeLzDecoder::DecodeStep(RangeCursor& rc, StepState& s) {
   const int isMatch = rc.DecodeBit(m.isMatch[(s.position & 3) + 4 * (s.state + kKinds * s.prevState)]);
   if (isMatch < 0) return -1;
   if (isMatch == 0) {
-    ByteModel& bank = (s.state == kLiteral ? m.literalsAfterLiteral : m.literalsAfterMatch)[s.prevByte];
+    const bool afterLiteral = s.state == kLiteral;
+    ByteModel& bank = (afterLiteral ? m.literalsAfterLiteral : m.literalsAfterMatch)[s.prevByte];
     uint32_t byte;
-    if (!rc.DecodeByte(bank, byte)) return -1;
+    if (!rc.DecodeByte(bank, afterLiteral ? kAfterLiteral : kAfterMatch, byte)) return -1;
     window_.PutByte(uint8_t(byte));
     s.prevByte = byte;
     kind = kLiteral;
@@ -193,7 +196,7 @@ int64_t RangeLzDecoder::DecodeStep(RangeCursor& rc, StepState& s) {
     if (isRep < 0) return -1;
     if (isRep == 1) {
       uint32_t choice;
-      if (!rc.DecodeSymbol(m.repIndex[s.state], choice)) return -1;
+      if (!rc.DecodeSymbol(m.repIndex[s.state], kBy4, choice)) return -1;
       if (choice == kOneByteChoice) {
         kind = kOneByteRepeat;
       } else if (choice == kReplayChoice) {
@@ -227,21 +230,23 @@ int64_t RangeLzDecoder::DecodeStep(RangeCursor& rc, StepState& s) {
   s.prevState = s.state;
   s.state = kind;
   s.position += length;
+  // Most steps are literals, and their context is known from here on.
+  (kind == kLiteral ? m.literalsAfterLiteral : m.literalsAfterMatch)[s.prevByte].Prefetch();
   return length;
 }
 
 bool RangeLzDecoder::DecodeLength(RangeCursor& rc, LengthModels& m, uint32_t kind, uint32_t& length) {
   uint32_t row, extra = 0;
-  if (!rc.DecodeSymbol(m.row[kind], row)) return false;
+  if (!rc.DecodeSymbol(m.row[kind], kBy8, row)) return false;
   bool ok = true;
   switch (row) {
-    case 2: ok = rc.DecodeSymbol(m.extra2[kind], extra); break;
-    case 3: ok = rc.DecodeSymbol(m.extra3[kind], extra); break;
-    case 4: ok = rc.DecodeSymbol(m.extra4[kind], extra); break;
-    case 5: ok = rc.DecodeSymbol(m.extra5[kind], extra); break;
-    case 6: ok = rc.DecodeSymbol(m.extra6[kind], extra); break;
-    case 7: ok = rc.DecodeSymbol(m.extra7[kind], extra); break;
-    case 8: ok = rc.DecodeSymbol(m.extra8[kind], extra); break;
+    case 2: ok = rc.DecodeSymbol(m.extra2[kind], kExtra[0], extra); break;
+    case 3: ok = rc.DecodeSymbol(m.extra3[kind], kExtra[1], extra); break;
+    case 4: ok = rc.DecodeSymbol(m.extra4[kind], kExtra[2], extra); break;
+    case 5: ok = rc.DecodeSymbol(m.extra5[kind], kExtra[3], extra); break;
+    case 6: ok = rc.DecodeSymbol(m.extra6[kind], kExtra[4], extra); break;
+    case 7: ok = rc.DecodeSymbol(m.extra7[kind], kExtra[5], extra); break;
+    case 8: ok = rc.DecodeSymbol(m.extra8[kind], kExtra[6], extra); break;
     default: break;
   }
   if (!ok) return false;
@@ -256,7 +261,7 @@ bool RangeLzDecoder::DecodeLength(RangeCursor& rc, LengthModels& m, uint32_t kin
 bool RangeLzDecoder::DecodeDistance(RangeCursor& rc, uint32_t length, uint32_t& stored) {
   const uint32_t model = (length < 5 ? length : 5) - 2;
   uint32_t slot;
-  if (!rc.DecodeSymbol(models_[0].slot[model], slot)) return false;
+  if (!rc.DecodeSymbol(models_[0].slot[model], kBy4, slot)) return false;
   const uint32_t bits = kSlotTable.bits[slot];
   stored = kSlotTable.base[slot];
   uint32_t direct;
@@ -266,7 +271,7 @@ bool RangeLzDecoder::DecodeDistance(RangeCursor& rc, uint32_t length, uint32_t& 
     return true;
   }
   uint32_t low;
-  if (!rc.DecodeDirect(bits - kLowBits, direct) || !rc.DecodeSymbol(models_[0].lowBits, low)) return false;
+  if (!rc.DecodeDirect(bits - kLowBits, direct) || !rc.DecodeSymbol(models_[0].lowBits, kBy4, low)) return false;
   stored += (direct << kLowBits) + low;
   return true;
 }

@@ -77,11 +77,11 @@ class RangeLzDecoder final : public EntryDecoder {
   // -1 on invalid data.
   int64_t DecodeBatch(int64_t budget);
   // One step: the bytes it produced, or -1 on invalid data.
-  int64_t DecodeStep(rangelz::RangeCursor& rc, rangelz::StepState& s);
-  bool DecodeLength(rangelz::RangeCursor& rc, rangelz::LengthModels& m, uint32_t kind, uint32_t& length);
-  bool DecodeDistance(rangelz::RangeCursor& rc, uint32_t length, uint32_t& stored);
+  KVR_RANGE_INLINE int64_t DecodeStep(rangelz::RangeCursor& rc, rangelz::StepState& s);
+  KVR_RANGE_INLINE bool DecodeLength(rangelz::RangeCursor& rc, rangelz::LengthModels& m, uint32_t kind, uint32_t& length);
+  KVR_RANGE_INLINE bool DecodeDistance(rangelz::RangeCursor& rc, uint32_t length, uint32_t& stored);
   // Copies and sets the context byte; false when the distance reaches outside the decoded data.
-  bool Copy(rangelz::StepState& s, uint32_t length);
+  KVR_RANGE_INLINE bool Copy(rangelz::StepState& s, uint32_t length);
 
   DecoderHost& host_;
   BitInput input_;

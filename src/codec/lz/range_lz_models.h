@@ -1,55 +1,99 @@
 // The range decoder registers and the adaptive models of the range-coded LZ method, fused for speed:
-// a model divides the range by its total once and then compares scaled cumulative counts with the code
-// instead of dividing a second time, which selects exactly the symbol the count position names.
+// the range is divided by a model's total through a table of reciprocals, and the symbol is found by
+// comparing the count position with all cumulative ends of the model at once.
 // Every decode returns false on invalid data; the caller stores the error once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "codec/bit_input.h"
 
 namespace kvr::rangelz {
 
-// Frequencies and totals never pass limit + increment (at most 1031), so 16 bits hold them.
+// The tool inlines the symbol decoders into the step loop so that the range registers stay in
+// machine registers; the self-extractor keeps one out-of-line copy of each to stay small.
+#ifdef KVR_COMPACT_CODE
+#define KVR_RANGE_INLINE inline
+#else
+#define KVR_RANGE_INLINE [[gnu::always_inline]] inline
+#endif
+
+// How a table adapts: the increment added to a decoded symbol, and the total above which every
+// frequency is halved.
+struct Adaptation {
+  uint32_t increment;
+  uint32_t limit;
+};
+
+// Eight 16-bit lanes, compared and added all at once; frequencies and totals never pass the largest
+// limit plus its increment (1031), so the signed lanes hold them.
+typedef int16_t Lanes __attribute__((vector_size(16)));
+constexpr uint32_t kLaneCount = 8;
+constexpr int16_t kUnusedLane = INT16_MAX;  // above every count position, so never counted
+
+KVR_RANGE_INLINE Lanes Broadcast(uint32_t value) {
+  const int16_t v = int16_t(value);
+  return Lanes{v, v, v, v, v, v, v, v};
+}
+
+// The sum of the lanes of `count`, each 0 to 16.
+KVR_RANGE_INLINE uint32_t SumLanes(Lanes count) {
+  uint64_t half[2];
+  std::memcpy(half, &count, sizeof half);
+  const uint64_t pairs = half[0] + half[1];  // no lane carries: each stays below 2^16
+  return uint32_t((pairs * 0x0001000100010001u) >> 48);
+}
+
+// An adaptive model of N symbols kept as the cumulative ends of the symbol intervals, so the search
+// is a count of the ends at or below the count position and the update an add to every end above it,
+// each a few lane operations without branches on the data. Every frequency stays at least 1, so the
+// ends rise strictly and "ends above the position" are exactly the decoded symbol's and the later ones.
 template <uint32_t N>
 struct FrequencyTable {
-  uint16_t tree[N];  // tree[0] = freq[0]; tree[i] sums freq over (i - lowbit(i), i]
-  uint16_t freq[N];
-  uint16_t total;
-  uint16_t increment;
-  uint16_t limit;
+  static constexpr uint32_t kVectors = (N + kLaneCount - 1) / kLaneCount;
+  Lanes ends[kVectors];  // lane k: freq[0] + ... + freq[k]; lanes from N on hold kUnusedLane
 
-  void Reset(uint32_t inc, uint32_t lim) {
-    increment = uint16_t(inc);
-    limit = uint16_t(lim);
-    for (uint32_t i = 0; i < N; ++i) freq[i] = uint16_t(inc);
-    Rebuild();
+  KVR_RANGE_INLINE uint32_t End(uint32_t k) const { return uint32_t(ends[k / kLaneCount][k % kLaneCount]); }
+  KVR_RANGE_INLINE uint32_t Start(uint32_t symbol) const { return symbol == 0 ? 0 : End(symbol - 1); }
+  KVR_RANGE_INLINE uint32_t Total() const { return End(N - 1); }
+
+  void Reset(uint32_t increment) {
+    for (uint32_t k = 0; k < kVectors * kLaneCount; ++k)
+      SetEnd(k, k < N ? int16_t((k + 1) * increment) : kUnusedLane);
   }
-  // Tree and total from freq; the sums are the same integers that adding the frequencies one by one gives.
-  void Rebuild() {
+  // The symbol whose interval holds `position`, which is below the total.
+  KVR_RANGE_INLINE uint32_t Find(uint32_t position) const {
+    const Lanes at = Broadcast(position);
+    Lanes count = {};
+    for (uint32_t j = 0; j < kVectors; ++j) count -= (ends[j] <= at);  // a true lane is -1
+    return SumLanes(count);
+  }
+  // Adds the increment to the symbol that `position` decoded, and halves every frequency, rounding
+  // up so that none falls to 0, once the total passes the limit.
+  KVR_RANGE_INLINE void Count(uint32_t position, Adaptation a) {
+    const Lanes at = Broadcast(position);
+    const Lanes step = Broadcast(a.increment);
+    for (uint32_t j = 0; j < kVectors; ++j) ends[j] += (ends[j] > at) & step & Used(j);
+    if (Total() > a.limit) Rescale();
+  }
+
+ private:
+  void SetEnd(uint32_t k, int16_t value) { ends[k / kLaneCount][k % kLaneCount] = value; }
+  static Lanes Used(uint32_t j) {
+    const Lanes lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    return (lane + Broadcast(j * kLaneCount)) < Broadcast(N);
+  }
+  void Rescale() {
+    uint32_t previous = 0;
     uint32_t sum = 0;
-    for (uint32_t i = 0; i < N; ++i) {
-      tree[i] = freq[i];
-      sum += freq[i];
-    }
-    for (uint32_t i = 1; i < N; ++i) {
-      const uint32_t parent = i + (i & (0 - i));
-      if (parent < N) tree[parent] = uint16_t(tree[parent] + tree[i]);
-    }
-    total = uint16_t(sum);
-  }
-  void Count(uint32_t symbol) {
-    freq[symbol] = uint16_t(freq[symbol] + increment);
-    if (symbol == 0) {
-      tree[0] = uint16_t(tree[0] + increment);
-    } else {
-      for (uint32_t i = symbol; i < N; i += i & (0 - i)) tree[i] = uint16_t(tree[i] + increment);
-    }
-    total = uint16_t(total + increment);
-    if (total > limit) {
-      // Halving rounds up, so no frequency falls to 0.
-      for (uint32_t i = 0; i < N; ++i) freq[i] = uint16_t(freq[i] - freq[i] / 2);
-      Rebuild();
+    for (uint32_t k = 0; k < N; ++k) {
+      const uint32_t end = End(k);
+      const uint32_t freq = end - previous;
+      previous = end;
+      sum += freq - freq / 2;
+      SetEnd(k, int16_t(sum));
     }
   }
 };
@@ -65,6 +109,14 @@ struct BinaryModel {
 // 17 tables of 16 symbols: the high nibble, then the low nibble in the context of the high one.
 struct ByteModel {
   FrequencyTable<16> nibbles[17];
+
+  // Starts fetching the tables into the cache while other models decode; a bank is too large to
+  // stay in the nearest cache.
+  KVR_RANGE_INLINE void Prefetch() const {
+    constexpr size_t kCacheLine = 64;
+    const char* bytes = reinterpret_cast<const char*>(nibbles);
+    for (size_t offset = 0; offset < sizeof nibbles; offset += kCacheLine) __builtin_prefetch(bytes + offset);
+  }
 };
 
 constexpr uint32_t kTop = 1u << 24;
@@ -104,7 +156,7 @@ class RangeCursor {
   // The range never reaches 0 here: models narrow it to at least one unit of a non-zero quotient, the
   // cut keeps the distance to the next multiple of 2^16, which is non-zero whenever the top bytes
   // differ with so small a range, and every shift multiplies it by 256.
-  void Normalize() {
+  KVR_RANGE_INLINE void Normalize() {
     for (;;) {
       if ((low_ ^ (low_ + range_)) >= kTop) {
         if (range_ >= kBottom) return;
@@ -117,7 +169,7 @@ class RangeCursor {
   }
 
   // 0 or 1, or -1 on invalid data.
-  int DecodeBit(BinaryModel& m) {
+  KVR_RANGE_INLINE int DecodeBit(BinaryModel& m) {
     uint32_t total = m.count0 + m.count1;
     const uint32_t r = reciprocals_->Divide(range_, total);
     if (r == 0) return -1;
@@ -145,38 +197,24 @@ class RangeCursor {
   }
 
   template <uint32_t N>
-  bool DecodeSymbol(FrequencyTable<N>& m, uint32_t& symbol) {
-    const uint32_t r = reciprocals_->Divide(range_, m.total);
+  KVR_RANGE_INLINE bool DecodeSymbol(FrequencyTable<N>& m, Adaptation a, uint32_t& symbol) {
+    const uint32_t total = m.Total();
+    const uint32_t r = reciprocals_->Divide(range_, total);
     if (r == 0) return false;
-    const uint32_t v = code_ - low_;
-    if (v >= uint32_t(m.total) * r) return false;
-    uint32_t cum = m.tree[0];
-    uint32_t pos = 0;
-    if (cum * r <= v) {
-      // Largest pos whose cumulative start tree[0] + prefix(pos) the count position reaches.
-      // Without branches on the data: the choices are what a branch predictor cannot guess.
-      for (uint32_t step = SearchTop(N); step != 0; step >>= 1) {
-        const uint32_t next = pos + step;
-        if (next >= N) continue;
-        const uint32_t t = m.tree[next];
-        const uint32_t take = 0u - uint32_t((cum + t) * r <= v);
-        pos += step & take;
-        cum += t & take;
-      }
-      symbol = pos + 1;
-    } else {
-      symbol = 0;
-      cum = 0;
-    }
-    low_ += cum * r;
-    range_ = uint32_t(m.freq[symbol]) * r;
-    m.Count(symbol);
+    const uint32_t position = (code_ - low_) / r;
+    if (position >= total) return false;
+    const uint32_t s = m.Find(position);
+    const uint32_t start = m.Start(s);
+    low_ += start * r;
+    range_ = (m.End(s) - start) * r;
+    m.Count(position, a);
     Normalize();
+    symbol = s;
     return true;
   }
 
   // n equiprobable bits, the first in the most significant place.
-  bool DecodeDirect(uint32_t n, uint32_t& value) {
+  KVR_RANGE_INLINE bool DecodeDirect(uint32_t n, uint32_t& value) {
     uint32_t result = 0;
     for (uint32_t i = 0; i < n; ++i) {
       range_ >>= 1;
@@ -192,20 +230,14 @@ class RangeCursor {
     return true;
   }
 
-  bool DecodeByte(ByteModel& m, uint32_t& byte) {
+  KVR_RANGE_INLINE bool DecodeByte(ByteModel& m, Adaptation a, uint32_t& byte) {
     uint32_t high, low;
-    if (!DecodeSymbol(m.nibbles[0], high) || !DecodeSymbol(m.nibbles[1 + high], low)) return false;
+    if (!DecodeSymbol(m.nibbles[0], a, high) || !DecodeSymbol(m.nibbles[1 + high], a, low)) return false;
     byte = high << 4 | low;
     return true;
   }
 
  private:
-  static constexpr uint32_t SearchTop(uint32_t n) {
-    uint32_t power = 1;
-    while (power < n) power <<= 1;
-    return power / 2;
-  }
-
   BitInput* input_;
   const Reciprocals* reciprocals_ = nullptr;
   uint32_t low_ = 0;
