@@ -73,36 +73,31 @@ void Method6Decoder::DecodeEntry(const DecodeParameters& parameters) {
   }
 }
 
-Method6Decoder::Status Method6Decoder::DecodeChunk(uint8_t* out, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) {
-    const int symbol = DecodeSymbol();
-    if (symbol < -1 || coder_.Failed()) return Status::kFailed;
-    out[i] = uint8_t(symbol);
-  }
-  return Status::kOk;
-}
-
+// The context a found symbol leads to is fetched from memory while the symbol is still being
+// coded: when the model sits at its longest order, that is where the next symbol starts.
 int Method6Decoder::DecodeSymbol() {
   PpmModel& m = model_;
   uint8_t* ctx = m.BeginSymbol();
   const uint32_t n = NumStats(ctx);
   if (n != 0) {
-    uint8_t* const states = m.StatesOf(ctx);
+    uint8_t* s = m.StatesOf(ctx);
+    m.heap.Prefetch(Successor(s));
     const uint32_t scale = SummFreq(ctx);
-    const uint32_t count = coder_.GetCount(scale);
-    uint8_t* s = states;
+    coder_.ScaleRange(scale);
     uint32_t hi = Freq(s);
-    if (count < hi) {
+    if (coder_.Below(hi)) {
       coder_.Narrow(0, hi);
       m.FirstFoundTop(ctx, s, scale);
     } else {
+      uint8_t* const states = s;
       uint32_t i = 1;
       for (; i <= n; ++i) {
         s += kStateSize;
         hi += Freq(s);
-        if (hi > count) break;
+        if (coder_.Below(hi)) break;
       }
       if (i <= n) {
+        m.heap.Prefetch(Successor(s));
         coder_.Narrow(hi - Freq(s), hi);
         m.FirstFoundLater(ctx, s);
       } else {
@@ -111,9 +106,10 @@ int Method6Decoder::DecodeSymbol() {
       }
     }
   } else {
+    m.heap.Prefetch(Successor(OneState(ctx)));
     uint16_t* bs = m.BinaryProbability(ctx);
-    const uint32_t count = coder_.GetCountShift(kBinaryScaleBits);
-    if (count < *bs) {
+    coder_.ScaleRangeShift(kBinaryScaleBits);
+    if (coder_.Below(*bs)) {
       coder_.Narrow(0, *bs);
       m.BinaryFound(ctx, bs);
     } else {
@@ -132,6 +128,15 @@ int Method6Decoder::DecodeSymbol() {
   return symbol;
 }
 
+Method6Decoder::Status Method6Decoder::DecodeChunk(uint8_t* out, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const int symbol = DecodeSymbol();
+    if (symbol < -1 || coder_.Failed()) return Status::kFailed;
+    out[i] = uint8_t(symbol);
+  }
+  return Status::kOk;
+}
+
 // One escape step: the next context with unmasked symbols, and the symbol or escape there. 0 when
 // the step was coded; -1 when the escape left the root; kFailedSymbol.
 int Method6Decoder::DecodeMasked() {
@@ -145,11 +150,11 @@ int Method6Decoder::DecodeMasked() {
   const uint32_t num = m.CollectUnmasked(ctx, ps, hiSum);
   if (num == 0) return PpmModel::kFailedSymbol;
   const uint32_t scale = escFreq + hiSum;
-  const uint32_t count = coder_.GetCount(scale);
-  if (count < hiSum) {
+  coder_.ScaleRange(scale);
+  if (coder_.Below(hiSum)) {
     uint32_t k = 0;
     uint32_t sum = Freq(ps[0]);
-    while (sum <= count) sum += Freq(ps[++k]);
+    while (!coder_.Below(sum)) sum += Freq(ps[++k]);
     coder_.Narrow(sum - Freq(ps[k]), sum);
     m.MaskedFound(ctx, ps[k], see);
   } else {

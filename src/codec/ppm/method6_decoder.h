@@ -32,7 +32,7 @@ class Method6Decoder final : public EntryDecoder {
   Status SetUpModel();
   Status DecodeChunk(uint8_t* out, uint32_t count);
   // 0..255, -1 for an escape out of the root, PpmModel::kFailedSymbol.
-  int DecodeSymbol();
+  [[gnu::always_inline]] inline int DecodeSymbol();
   int DecodeMasked();
 
   DecoderHost& host_;

@@ -2,7 +2,7 @@
 // the model, and every free-list link read back from the heap, is checked against the heap's bounds.
 #include "codec/ppm/ppm_heap.h"
 
-#include "util/aligned_block.h"
+#include "platform/large_block.h"
 
 namespace kvr::ppm {
 namespace {
@@ -51,17 +51,17 @@ bool PpmHeap::Allocate(uint32_t megabytes) {
   const uint32_t size = megabytes << 20;
   if (base_ != nullptr && size == size_) return true;
   Release();
-  // The guard unit behind the heap never carries a free stamp, so merging stops at the heap's end.
-  base_ = static_cast<uint8_t*>(AllocateAligned(size_t(size) + kUnitSize));
+  // The guard unit behind the heap never carries a free stamp (the block starts zeroed), so merging
+  // stops at the heap's end.
+  base_ = static_cast<uint8_t*>(AllocateLargeBlock(size_t(size) + kUnitSize));
   if (base_ == nullptr) return false;
-  std::memset(base_ + size, 0, kUnitSize);
   size_ = size;
   Init();
   return true;
 }
 
 void PpmHeap::Release() {
-  FreeAligned(base_);
+  FreeLargeBlock(base_, size_t(size_) + kUnitSize);
   base_ = nullptr;
   size_ = 0;
   textPos_ = unitsStart_ = loUnit_ = hiUnit_ = 0;

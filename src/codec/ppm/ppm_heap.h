@@ -79,11 +79,17 @@ class PpmHeap {
   uint32_t ListHead(unsigned i) const { return lists_[i].head; }
   const HeapEvents& Events() const { return events_; }
 
+  // Starts loading the record at `ref` into the cache (a hint; nothing is read when ref is outside).
+  void Prefetch(uint32_t ref) const {
+    if (ref < size_) __builtin_prefetch(base_ + ref);
+  }
+
   // A block reference handed in, or a free-list link, lay outside the heap. Sticky until Init().
   bool Failed() const { return failed_; }
   // True when [ref, ref + bytes) lies inside the heap; records a failure otherwise.
   bool Holds(uint32_t ref, uint32_t bytes) {
-    if (uint64_t(ref) + bytes <= size_ && ref != 0) return true;
+    // One comparison for both ends: ref 0 wraps to the largest value and fails like a ref past the end.
+    if (int64_t(uint32_t(ref - 1)) < int64_t(size_) - int64_t(bytes)) return true;
     failed_ = true;
     return false;
   }

@@ -20,17 +20,19 @@ class PpmRangeDecoder {
     failed_ = false;
     for (int i = 0; i < 4; ++i) code_ = code_ << 8 | input_.ReadBits(8);
   }
-  uint32_t GetCount(uint32_t total) {
-    if (total == 0) return Fail();
+  // Symbol decoding without a second division: the range is divided by the context's total (or
+  // shifted for binary contexts), and the code's position is then compared with cumulative
+  // frequencies times the range, which says exactly what comparing (code - low) / range would.
+  // False (and a failure) for a zero total or range, which only a damaged model produces.
+  bool ScaleRange(uint32_t total) {
+    if (total == 0 || range_ / total == 0) return Fail(), false;
     range_ /= total;
-    if (range_ == 0) return Fail();
-    return (code_ - low_) / range_;
+    return true;
   }
-  uint32_t GetCountShift(uint32_t bits) {
-    range_ >>= bits;
-    if (range_ == 0) return Fail();
-    return (code_ - low_) / range_;
-  }
+  // Normalize() leaves at least 2^16 in the range, so a shift by at most 14 bits never empties it.
+  void ScaleRangeShift(uint32_t bits) { range_ >>= bits; }
+  // Whether the code lies below `count` steps of the scaled range.
+  bool Below(uint32_t count) const { return uint64_t(code_ - low_) < uint64_t(count) * range_; }
   void Narrow(uint32_t lowCount, uint32_t highCount) {
     low_ += lowCount * range_;
     range_ *= highCount - lowCount;
