@@ -108,12 +108,12 @@ TEST(ChannelCoder, EveryPredictorKindTheEncoderPicksDecodesBack) {
     return int32_t(y);
   });
   add("cubic", 60, [](size_t i) { return int32_t(i) * (int32_t(i) - 30) * (int32_t(i) - 60); });
-  // Quiet noise, steady levels and ramps in turn: each suits another of orders 0-2.
-  add("switching", 4608, [&](size_t i) {
+  // Quiet noise, a slow loud tone and ramps in turn: each suits another of orders 0-2.
+  add("switching", 4608, [quiet = std::mt19937(7)](size_t i) mutable {
     const int32_t at = int32_t(i % 800);
     switch ((i / 800) % 3) {
-      case 0: return noise(60);
-      case 1: return 5000 + int32_t(i / 800) * 7;
+      case 0: return int32_t(quiet() % 81) - 40;
+      case 1: return int32_t(12000 * std::sin(double(i) * 0.01));
       default: return at * 16 - 6000;
     }
   });
