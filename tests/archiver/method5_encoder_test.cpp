@@ -138,16 +138,22 @@ TEST(ChannelCoder, EveryPredictorKindTheEncoderPicksDecodesBack) {
     EXPECT_TRUE(kinds.count(kind)) << kind << " never chosen";
 }
 
-// The stereo mode of the first block of a 16-bit stereo file packed without a chunk before it.
-uint32_t FirstStereoMode(const Bytes& packed) {
+// The header of the first block of a 16-bit file packed without a chunk before its samples.
+struct BlockHeader {
+  uint32_t frames;
+  uint32_t stereoMode;
+};
+
+BlockHeader FirstBlockHeader(const Bytes& packed) {
   test::FakeHost host;
   BitInput input(host);
   EXPECT_TRUE(input.Allocate());
   host.BeginEntry(packed, 0);
   input.StartEntry();
   for (int i = 0; i < 18 + 44; ++i) input.ReadBits(8);
-  input.ReadBits(1);
-  return input.ReadBits(2);
+  const uint32_t explicitLength = input.ReadBits(1);
+  const uint32_t mode = input.ReadBits(2);
+  return {explicitLength != 0 ? input.ReadBits(13) : 4608u, mode};
 }
 
 TEST(Method5Encoder, PicksEveryStereoMode) {
@@ -173,22 +179,9 @@ TEST(Method5Encoder, PicksEveryStereoMode) {
     const Bytes file = ToBytes(WaveFile(2, 16, 4608, c.source));
     Bytes packed;
     ASSERT_EQ(encoder.Encode({}, file, packed), ERR_NONE);
-    EXPECT_EQ(FirstStereoMode(packed), c.mode);
+    EXPECT_EQ(FirstBlockHeader(packed).stereoMode, c.mode);
     EXPECT_EQ(DecodePacked(packed).output, file);
   }
-}
-
-// The frame count of the first block of a 16-bit file packed without a chunk before its samples.
-uint32_t FirstBlockLength(const Bytes& packed) {
-  test::FakeHost host;
-  BitInput input(host);
-  EXPECT_TRUE(input.Allocate());
-  host.BeginEntry(packed, 0);
-  input.StartEntry();
-  for (int i = 0; i < 18 + 44; ++i) input.ReadBits(8);
-  const uint32_t explicitLength = input.ReadBits(1);
-  input.ReadBits(2);
-  return explicitLength != 0 ? input.ReadBits(13) : 4608u;
 }
 
 TEST(Method5Encoder, SplitsABlockWhereTheSoundChanges) {
@@ -211,7 +204,7 @@ TEST(Method5Encoder, SplitsABlockWhereTheSoundChanges) {
     const Bytes file = ToBytes(WaveFile(c.channels, 16, 2 * 4608 + 100, c.source));
     Bytes packed;
     ASSERT_EQ(encoder.Encode({}, file, packed), ERR_NONE);
-    EXPECT_EQ(FirstBlockLength(packed), c.firstLength);
+    EXPECT_EQ(FirstBlockHeader(packed).frames, c.firstLength);
     EXPECT_EQ(DecodePacked(packed).output, file);
   }
 }
