@@ -108,12 +108,12 @@ TEST(ChannelCoder, EveryPredictorKindTheEncoderPicksDecodesBack) {
     return int32_t(y);
   });
   add("cubic", 60, [](size_t i) { return int32_t(i) * (int32_t(i) - 30) * (int32_t(i) - 60); });
-  // Quiet noise, steady levels and ramps in turn: each suits another of orders 0-2.
-  add("switching", 4608, [&](size_t i) {
+  // Quiet noise, a slow loud tone and ramps in turn: each suits another of orders 0-2.
+  add("switching", 4608, [quiet = std::mt19937(7)](size_t i) mutable {
     const int32_t at = int32_t(i % 800);
     switch ((i / 800) % 3) {
-      case 0: return noise(60);
-      case 1: return 5000 + int32_t(i / 800) * 7;
+      case 0: return int32_t(quiet() % 81) - 40;
+      case 1: return int32_t(12000 * std::sin(double(i) * 0.01));
       default: return at * 16 - 6000;
     }
   });
@@ -127,26 +127,33 @@ TEST(ChannelCoder, EveryPredictorKindTheEncoderPicksDecodesBack) {
     const audio::ChannelCoding& coding = coder.Choose(samples);
     kinds.insert(coding.lpc ? (coding.emphasis ? "lpc+emphasis" : "lpc") : "fixed " + std::to_string(coding.fixedOrder));
     kinds.insert(coding.rice.adaptive ? "adaptive rice" : "fixed rice");
+    if (coding.lpc && coding.predictor.precision < 15) kinds.insert("coarse lpc");
     const Decoded d = DecodePacked(MonoBlockStream(coding, uint32_t(samples.size())));
     ASSERT_EQ(d.error, ERR_NONE);
     std::vector<int32_t> decoded(samples.size());
     for (size_t i = 0; i < samples.size(); ++i) decoded[i] = int16_t(d.output[2 * i] | d.output[2 * i + 1] << 8);
     EXPECT_EQ(decoded, samples);
   }
-  for (const char* kind : {"fixed 0", "fixed 1", "fixed 2", "fixed 3", "fixed 4", "lpc", "adaptive rice", "fixed rice"})
+  for (const char* kind : {"fixed 0", "fixed 1", "fixed 2", "fixed 3", "fixed 4", "lpc", "coarse lpc", "adaptive rice", "fixed rice"})
     EXPECT_TRUE(kinds.count(kind)) << kind << " never chosen";
 }
 
-// The stereo mode of the first block of a 16-bit stereo file packed without a chunk before it.
-uint32_t FirstStereoMode(const Bytes& packed) {
+// The header of the first block of a 16-bit file packed without a chunk before its samples.
+struct BlockHeader {
+  uint32_t frames;
+  uint32_t stereoMode;
+};
+
+BlockHeader FirstBlockHeader(const Bytes& packed) {
   test::FakeHost host;
   BitInput input(host);
   EXPECT_TRUE(input.Allocate());
   host.BeginEntry(packed, 0);
   input.StartEntry();
   for (int i = 0; i < 18 + 44; ++i) input.ReadBits(8);
-  input.ReadBits(1);
-  return input.ReadBits(2);
+  const uint32_t explicitLength = input.ReadBits(1);
+  const uint32_t mode = input.ReadBits(2);
+  return {explicitLength != 0 ? input.ReadBits(13) : 4608u, mode};
 }
 
 TEST(Method5Encoder, PicksEveryStereoMode) {
@@ -172,7 +179,32 @@ TEST(Method5Encoder, PicksEveryStereoMode) {
     const Bytes file = ToBytes(WaveFile(2, 16, 4608, c.source));
     Bytes packed;
     ASSERT_EQ(encoder.Encode({}, file, packed), ERR_NONE);
-    EXPECT_EQ(FirstStereoMode(packed), c.mode);
+    EXPECT_EQ(FirstBlockHeader(packed).stereoMode, c.mode);
+    EXPECT_EQ(DecodePacked(packed).output, file);
+  }
+}
+
+TEST(Method5Encoder, SplitsABlockWhereTheSoundChanges) {
+  std::mt19937 random(5);
+  struct Case {
+    const char* name;
+    uint32_t channels;
+    std::function<double(size_t, uint32_t)> source;
+    uint32_t firstLength;
+  } cases[] = {
+      {"steady tone", 1, [](size_t i, uint32_t) { return 8000 * std::sin(double(i) * 0.03); }, 4608},
+      {"silence, then noise", 1, [&](size_t i, uint32_t) { return i < 2304 ? 0.0 : double(int32_t(random() % 20001) - 10000); }, 2304},
+      {"tone, then a click train", 2, [&](size_t i, uint32_t c) {
+         return i < 3456 ? 6000 * std::sin(double(i) * 0.05 + c) : (i % 7 == 0 ? 20000.0 : -3000.0 * c);
+       }, 2304},
+  };
+  Method5Encoder encoder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes file = ToBytes(WaveFile(c.channels, 16, 2 * 4608 + 100, c.source));
+    Bytes packed;
+    ASSERT_EQ(encoder.Encode({}, file, packed), ERR_NONE);
+    EXPECT_EQ(FirstBlockHeader(packed).frames, c.firstLength);
     EXPECT_EQ(DecodePacked(packed).output, file);
   }
 }

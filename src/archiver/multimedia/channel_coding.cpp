@@ -2,7 +2,9 @@
 // before the decoder's smoothing step y + (3 y' >> 2), which the encoder undoes first.
 #include "archiver/multimedia/channel_coding.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 namespace kvr::audio {
 namespace {
@@ -12,6 +14,8 @@ constexpr uint32_t kSwitchingSlots = 16;
 constexpr uint32_t kFixedHeaderBits = 1 + 3;
 constexpr uint32_t kLpcHeaderBits = 1 + 5 + 6 + 4 + 1;
 constexpr uint32_t kLpcPrecision = 15;
+constexpr uint32_t kMinLpcPrecision = 9;
+constexpr uint32_t kOrderReach = 3;  // orders tried on either side of the best of the coarse pass
 constexpr uint32_t kLpcOrders[] = {2, 4, 8, 12, 16, 24, 32};
 
 int32_t Add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
@@ -64,10 +68,27 @@ const ChannelCoding& ChannelCoder::Choose(std::span<const int32_t> samples) {
   smoothed_.resize(n);
   smoothed_[0] = samples[0];
   for (size_t i = 1; i < n; ++i) smoothed_[i] = Sub(samples[i], int32_t(uint32_t(smoothed_[i - 1]) * 3u) >> 2);
-  analysis_.Analyse(smoothed_, kMaxLpcOrder);
-  for (uint32_t order : kLpcOrders)
-    if (order <= analysis_.MaxOrder()) TryLpc(analysis_.Quantise(order, kLpcPrecision));
+  // A coarse pass over every window and a few orders, then the neighbourhood of the best of them.
+  const LpcAnalysis* bestAnalysis = nullptr;
+  for (size_t w = 0; w < std::size(kWindows); ++w) {
+    analyses_[w].Analyse(smoothed_, kMaxLpcOrder, kWindows[w]);
+    for (uint32_t order : kLpcOrders)
+      if (order <= analyses_[w].MaxOrder() && TryLpc(analyses_[w].Quantise(order, kLpcPrecision)))
+        bestAnalysis = &analyses_[w];
+  }
+  if (bestAnalysis != nullptr) Refine(*bestAnalysis);
   return best_;
+}
+
+void ChannelCoder::Refine(const LpcAnalysis& analysis) {
+  const uint32_t centre = uint32_t(best_.predictor.coefficients.size());
+  const uint32_t low = centre > kOrderReach ? centre - kOrderReach : 1;
+  const uint32_t high = std::min(centre + kOrderReach, analysis.MaxOrder());
+  for (uint32_t order = low; order <= high; ++order)
+    if (order != centre) TryLpc(analysis.Quantise(order, kLpcPrecision));
+  const uint32_t order = uint32_t(best_.predictor.coefficients.size());
+  for (uint32_t precision = kLpcPrecision - 1; precision >= kMinLpcPrecision; --precision)
+    TryLpc(analysis.Quantise(order, precision));
 }
 
 void ChannelCoder::TryFixed(std::span<const int32_t> samples, uint32_t order) {
@@ -82,7 +103,7 @@ void ChannelCoder::TryFixed(std::span<const int32_t> samples, uint32_t order) {
   Consider(candidate_);
 }
 
-void ChannelCoder::TryLpc(const QuantisedLpc& predictor) {
+bool ChannelCoder::TryLpc(const QuantisedLpc& predictor) {
   const size_t n = smoothed_.size();
   const uint32_t order = uint32_t(predictor.coefficients.size());
   predicted_.resize(n);
@@ -97,23 +118,27 @@ void ChannelCoder::TryLpc(const QuantisedLpc& predictor) {
   }
   candidate_.lpc = true;
   candidate_.predictor = predictor;
+  bool better = false;
   for (bool emphasis : {false, true}) {
     candidate_.emphasis = emphasis;
     candidate_.residuals = predicted_;
     if (emphasis)
       for (size_t i = 1; i < n; ++i) candidate_.residuals[i] = Sub(predicted_[i], candidate_.residuals[i - 1] >> 1);
-    Consider(candidate_);
+    better |= Consider(candidate_);
   }
+  return better;
 }
 
-void ChannelCoder::Consider(ChannelCoding& candidate) {
+bool ChannelCoder::Consider(ChannelCoding& candidate) {
   candidate.rice = ChooseRice(candidate.residuals);
-  if (candidate.rice.bits == kUnusableBits) return;
+  if (candidate.rice.bits == kUnusableBits) return false;
   const uint64_t header = candidate.lpc ? kLpcHeaderBits + uint64_t(candidate.predictor.coefficients.size()) *
                                                                   candidate.predictor.precision
                                         : kFixedHeaderBits;
   candidate.bits = header + 1 + candidate.rice.bits;
-  if (candidate.bits < best_.bits) best_ = candidate;
+  if (candidate.bits >= best_.bits) return false;
+  best_ = candidate;
+  return true;
 }
 
 void ChannelCoder::Write(lzenc::BitWriter& out, const ChannelCoding& coding) {

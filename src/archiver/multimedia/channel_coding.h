@@ -4,7 +4,9 @@
 // arithmetic, wrap-around included.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <vector>
 
@@ -32,12 +34,15 @@ class ChannelCoder {
 
  private:
   void TryFixed(std::span<const int32_t> samples, uint32_t order);
-  void TryLpc(const QuantisedLpc& predictor);
-  void Consider(ChannelCoding& candidate);
+  // Other orders near the best one and coarser coefficients for it.
+  void Refine(const LpcAnalysis& analysis);
+  // Each returns whether the candidate became the best so far.
+  bool TryLpc(const QuantisedLpc& predictor);
+  bool Consider(ChannelCoding& candidate);
 
   std::vector<int32_t> smoothed_;  // the signal with the decoder's final smoothing step undone
   std::vector<int32_t> predicted_;
-  LpcAnalysis analysis_;
+  std::array<LpcAnalysis, std::size(kWindows)> analyses_;
   ChannelCoding best_;
   ChannelCoding candidate_;
 };

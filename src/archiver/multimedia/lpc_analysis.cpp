@@ -1,4 +1,4 @@
-// Welch-windowed autocorrelation, Levinson-Durbin recursion, and quantisation with error feedback so
+// Windowed autocorrelation, Levinson-Durbin recursion, and quantisation with error feedback so
 // that the rounding errors of the coefficients do not add up.
 #include "archiver/multimedia/lpc_analysis.h"
 
@@ -9,20 +9,36 @@ namespace kvr::audio {
 namespace {
 
 constexpr int32_t kMaxShift = 15;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kTukeyTaper = 0.25;  // the share of the block tapered at each end
+
+// The weight of sample i of n, 0 < weight <= 1 inside the block.
+double Weight(Window window, size_t i, size_t n) {
+  const double x = (double(i) + 1) / (double(n) + 1);  // 0 < x < 1
+  switch (window) {
+    case Window::kWelch: {
+      const double t = 2 * x - 1;
+      return 1 - t * t;
+    }
+    case Window::kHann:
+      return 0.5 - 0.5 * std::cos(2 * kPi * x);
+    case Window::kTukey: {
+      const double edge = std::min(x, 1 - x);
+      return edge >= kTukeyTaper ? 1 : 0.5 - 0.5 * std::cos(kPi * edge / kTukeyTaper);
+    }
+  }
+  return 1;
+}
 
 }  // namespace
 
-void LpcAnalysis::Analyse(std::span<const int32_t> signal, uint32_t maxOrder) {
+void LpcAnalysis::Analyse(std::span<const int32_t> signal, uint32_t maxOrder, Window window) {
   const size_t n = signal.size();
   maxOrder_ = std::min<uint32_t>({maxOrder, kMaxLpcOrder, n > 1 ? uint32_t(n - 1) : 0});
   predictors_.clear();
   if (maxOrder_ == 0) return;
   std::vector<double> windowed(n);
-  const double half = double(n - 1) / 2;
-  for (size_t i = 0; i < n; ++i) {
-    const double t = (double(i) - half) / (half + 1);
-    windowed[i] = double(signal[i]) * (1 - t * t);
-  }
+  for (size_t i = 0; i < n; ++i) windowed[i] = double(signal[i]) * Weight(window, i, n);
   std::vector<double> r(maxOrder_ + 1, 0);
   for (uint32_t lag = 0; lag <= maxOrder_; ++lag)
     for (size_t i = lag; i < n; ++i) r[lag] += windowed[i] * windowed[i - lag];

@@ -10,6 +10,10 @@ namespace kvr::audio {
 
 inline constexpr uint32_t kMaxLpcOrder = 32;
 
+// Tapers applied to the block before the autocorrelation; each suits other signals best.
+enum class Window { kWelch, kHann, kTukey };
+inline constexpr Window kWindows[] = {Window::kWelch, Window::kHann, Window::kTukey};
+
 struct QuantisedLpc {
   uint32_t precision = 0;  // bits per coefficient with its sign
   uint32_t shift = 0;      // 0..15
@@ -18,8 +22,9 @@ struct QuantisedLpc {
 
 class LpcAnalysis {
  public:
-  // Analyses `signal` up to `maxOrder` (at most kMaxLpcOrder and below the signal's length).
-  void Analyse(std::span<const int32_t> signal, uint32_t maxOrder);
+  // Analyses `signal` tapered by `window` up to `maxOrder` (at most kMaxLpcOrder and below the
+  // signal's length).
+  void Analyse(std::span<const int32_t> signal, uint32_t maxOrder, Window window);
   uint32_t MaxOrder() const { return maxOrder_; }
   // The order-`order` predictor (1..MaxOrder()) quantised to `precision` bits.
   QuantisedLpc Quantise(uint32_t order, uint32_t precision) const;
