@@ -24,6 +24,7 @@ struct SymbolCounts {
   std::array<uint32_t, kSlotSymbols> slot{};
 
   void Add(const CodedSymbol& symbol);
+  SymbolCounts Halved() const;
 };
 
 class PriceTable {
