@@ -38,17 +38,6 @@ void SymbolCounts::Add(const CodedSymbol& symbol) {
   if (symbol.main >= kSymLongFirst) ++slot[symbol.slot];
 }
 
-SymbolCounts SymbolCounts::Halved() const {
-  SymbolCounts half;
-  const auto halve = [](std::span<const uint32_t> from, std::span<uint32_t> to) {
-    for (size_t s = 0; s < from.size(); ++s) to[s] = from[s] / 2;
-  };
-  halve(main, half.main);
-  halve(repLength, half.repLength);
-  halve(slot, half.slot);
-  return half;
-}
-
 PriceTable::PriceTable(const DistanceSlots& slots) : slots_(slots) {
   main_.fill(kFirstMatchSymbolBits * kPriceScale);
   std::fill_n(main_.begin(), 256, kFirstLiteralBits * kPriceScale);

@@ -24,7 +24,6 @@ struct SymbolCounts {
   std::array<uint32_t, kSlotSymbols> slot{};
 
   void Add(const CodedSymbol& symbol);
-  SymbolCounts Halved() const;
 };
 
 class PriceTable {

@@ -32,8 +32,7 @@ void OptimalParser::Parse(size_t begin, size_t end, SymbolHistory& history, std:
       Solve(at, count);
       tokens.resize(first);
       Collect(count, tokens);
-      const SymbolCounts counts = Learn(at, std::span<const Token>(tokens).subspan(first), history);
-      if (pass + 1 == params_.passes) carried_ = counts.Halved();
+      Learn(at, std::span<const Token>(tokens).subspan(first), history);
     }
     history = nodes_[count].state;
     at += count;
@@ -109,15 +108,9 @@ void OptimalParser::Expand(size_t begin, size_t i, size_t count, size_t& skipUnt
       Relax(i + l, node.cost + price(l, distance, int(r), 0), l, distance);
   }
 
-  // The nearest pair gives the length 2 match and, when a third byte follows it, a length 3 one that
-  // four-byte chains would not hold.
   const uint32_t pair = finder_.PairDistance(pos);
-  if (pair != 0) {
-    const int repIndex = repIndexOf(pair);
-    if (pair <= kMaxShortDistance) Relax(i + 2, node.cost + price(2, pair, repIndex, prices_.Short(pair)), 2, pair);
-    if (pair <= kMaxMediumDistance && limit >= 3 && data[pos + 2] == data[pos + 2 - pair])
-      Relax(i + 3, node.cost + price(3, pair, repIndex, prices_.Medium(pair)), 3, pair);
-  }
+  if (pair != 0 && pair <= kMaxShortDistance)
+    Relax(i + 2, node.cost + price(2, pair, repIndexOf(pair), prices_.Short(pair)), 2, pair);
 
   if (firstMatch_[i] == kUnknown) FindMatches(pos, i, limit);
   uint32_t shorter = 2;
@@ -133,19 +126,9 @@ void OptimalParser::Expand(size_t begin, size_t i, size_t count, size_t& skipUnt
       takeWhole(match.length, match.distance, price(match.length, match.distance, repIndex, plain(match.length)));
       break;
     }
-    if (repIndex >= 0) {
-      // The repeat loop above has priced this distance at every length already.
-    } else if (match.distance == state.lastRepDistance) {
-      for (uint32_t l = shorter + 1; l <= match.length; ++l) {
-        const Price cost = price(l, match.distance, repIndex, plain(l));
-        if (cost != kUnreached) Relax(i + l, node.cost + cost, l, match.distance);
-      }
-    } else {
-      uint32_t l = shorter + 1;
-      if (l < kLongLengthBias && match.distance <= kMaxMediumDistance)
-        Relax(i + l, node.cost + prices_.Medium(match.distance), l, match.distance);
-      for (l = std::max(l, kLongLengthBias); l <= match.length; ++l)
-        Relax(i + l, node.cost + prices_.LongLength(l) + distancePrice, l, match.distance);
+    for (uint32_t l = shorter + 1; l <= match.length; ++l) {
+      const Price cost = price(l, match.distance, repIndex, plain(l));
+      if (cost != kUnreached) Relax(i + l, node.cost + cost, l, match.distance);
     }
     shorter = match.length;
   }
@@ -166,7 +149,7 @@ void OptimalParser::Collect(size_t count, std::vector<Token>& tokens) const {
   std::reverse(tokens.begin() + long(first), tokens.end());
 }
 
-SymbolCounts OptimalParser::Learn(size_t begin, std::span<const Token> tokens, SymbolHistory history) {
+void OptimalParser::Learn(size_t begin, std::span<const Token> tokens, SymbolHistory history) {
   symbols_.clear();
   size_t pos = begin;
   for (const Token& token : tokens) {
@@ -174,10 +157,9 @@ SymbolCounts OptimalParser::Learn(size_t begin, std::span<const Token> tokens, S
     pos += token.length;
   }
   ChooseLastDistanceBytes(symbols_);
-  SymbolCounts counts = carried_;
+  SymbolCounts counts;
   for (const CodedSymbol& symbol : symbols_) counts.Add(symbol);
   prices_.Update(counts);
-  return counts;
 }
 
 }  // namespace kvr::lzenc

@@ -48,14 +48,12 @@ class OptimalParser {
   }
   void FindMatches(size_t pos, size_t i, uint32_t limit);
   void Collect(size_t count, std::vector<Token>& tokens) const;
-  // Prices from the tokens' symbols and the counts carried from earlier pieces; returns the sum.
-  SymbolCounts Learn(size_t begin, std::span<const Token> tokens, SymbolHistory history);
+  void Learn(size_t begin, std::span<const Token> tokens, SymbolHistory history);
 
   const MatchFinder& finder_;
   const DistanceSlots& slots_;
   OptimalParams params_;
   PriceTable prices_;
-  SymbolCounts carried_;  // earlier pieces, each weighing half as much as the one after it
   std::vector<Node> nodes_;
   // Chain matches of the current piece, found once and used by every solve.
   std::vector<Match> matches_;
