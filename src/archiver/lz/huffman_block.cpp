@@ -19,55 +19,60 @@ constexpr unsigned kNoThreshold = 511;  // every symbol through table A
 
 bool EncodeMatch(uint32_t length, uint32_t distance, const DistanceSlots& slots, SymbolHistory& history,
                  CodedSymbol& out) {
-  const auto& reps = history.reps;
-  const auto repeat = std::find(reps.begin(), reps.end(), distance);
-  if (history.lastRepLength != 0 && length == history.lastRepLength && distance == history.lastRepDistance) {
-    out.main = kSymReplayRepeat;
-  } else if (repeat != reps.end() && length >= MinRepeatLength(distance)) {
-    out.main = uint16_t(kSymRepeatFirst + (repeat - reps.begin()));
-    if (length >= kEscapeBase) {
-      out.repLength = kLengthEscape;
-      out.lengthBits = kEscapeBits;
-      out.lengthExtra = uint16_t(length - kEscapeBase);
-    } else {
-      const uint32_t value = length - kRepLengthBias - (distance > kRepFarDistance ? 1 : 0);
-      const unsigned k = LengthClass(value);
-      out.repLength = uint8_t(k);
-      out.lengthBits = kLengthExtra[k];
-      out.lengthExtra = uint16_t(value - kLengthBase[k]);
+  const MatchCoding coding = FormOf(history, length, distance);
+  switch (coding.form) {
+    case MatchForm::kNone:
+      return false;
+    case MatchForm::kReplay:
+      out.main = kSymReplayRepeat;
+      break;
+    case MatchForm::kRepeat:
+      out.main = uint16_t(kSymRepeatFirst + coding.repIndex);
+      if (length >= kEscapeBase) {
+        out.repLength = kLengthEscape;
+        out.lengthBits = kEscapeBits;
+        out.lengthExtra = uint16_t(length - kEscapeBase);
+      } else {
+        const uint32_t value = RepeatLengthValue(length, distance);
+        const unsigned k = LengthClass(value);
+        out.repLength = uint8_t(k);
+        out.lengthBits = kLengthExtra[k];
+        out.lengthExtra = uint16_t(value - kLengthBase[k]);
+      }
+      break;
+    case MatchForm::kShort: {
+      const unsigned k = ShortDistanceCode(distance);
+      out.main = uint16_t(kSymShortFirst + k);
+      out.distanceBits = kShortBits[k];
+      out.distanceExtra = distance - 1 - kShortBase[k];
+      break;
     }
-    history.lastRepLength = length;
-    history.lastRepDistance = distance;
-  } else if (length == 2) {
-    if (distance > kMaxShortDistance) return false;
-    const unsigned k = ShortDistanceCode(distance);
-    out.main = uint16_t(kSymShortFirst + k);
-    out.distanceBits = kShortBits[k];
-    out.distanceExtra = distance - 1 - kShortBase[k];
-  } else if (length == 3) {
-    if (distance > kMaxMediumDistance) return false;
-    const unsigned k = MediumDistanceCode(distance);
-    out.main = uint16_t(kSymMediumFirst + k);
-    out.distanceBits = uint8_t(MediumBits(k));
-    out.distanceExtra = distance - 1 - MediumBase(k);
-  } else {
-    const uint32_t value = length - kLongLengthBias;
-    if (value <= 255) {
-      const unsigned k = LengthClass(value);
-      out.main = uint16_t(kSymLongFirst + k);
-      out.lengthBits = kLengthExtra[k];
-      out.lengthExtra = uint16_t(value - kLengthBase[k]);
-    } else {
-      out.main = kSymLongEscape;
-      out.lengthBits = kEscapeBits;
-      out.lengthExtra = uint16_t(length - kEscapeBase);
+    case MatchForm::kMedium: {
+      const unsigned k = MediumDistanceCode(distance);
+      out.main = uint16_t(kSymMediumFirst + k);
+      out.distanceBits = uint8_t(MediumBits(k));
+      out.distanceExtra = distance - 1 - MediumBase(k);
+      break;
     }
-    out.slot = uint8_t(SlotOf(slots, distance));
-    out.distanceBits = slots.bits[out.slot];
-    out.distanceExtra = distance - 1 - slots.base[out.slot];
+    case MatchForm::kLong: {
+      const uint32_t value = length - kLongLengthBias;
+      if (value <= 255) {
+        const unsigned k = LengthClass(value);
+        out.main = uint16_t(kSymLongFirst + k);
+        out.lengthBits = kLengthExtra[k];
+        out.lengthExtra = uint16_t(value - kLengthBase[k]);
+      } else {
+        out.main = kSymLongEscape;
+        out.lengthBits = kEscapeBits;
+        out.lengthExtra = uint16_t(length - kEscapeBase);
+      }
+      out.slot = uint8_t(SlotOf(slots, distance));
+      out.distanceBits = slots.bits[out.slot];
+      out.distanceExtra = distance - 1 - slots.base[out.slot];
+      break;
+    }
   }
-  PushDistance(history.reps, distance);
-  history.lastDistance = distance;
+  ApplyMatch(history, coding, length, distance);
   return true;
 }
 
@@ -208,24 +213,6 @@ MainLayout PriceOneTable(std::span<const CodedSymbol> symbols, const SideTables&
   return layout;
 }
 
-// Literals that symbol 257 also codes take whichever code is shorter in a first pricing where they
-// all count as 257.
-void ChooseLastDistanceBytes(std::span<CodedSymbol> symbols) {
-  std::array<uint32_t, kMainSymbols> counts{};
-  bool any = false;
-  for (const CodedSymbol& s : symbols) {
-    ++counts[s.lastDistanceByte ? kSymLastDistanceByte : s.main];
-    any = any || s.lastDistanceByte;
-  }
-  if (!any) return;
-  const std::vector<uint8_t> lengths = LimitedCodeLengths(counts, kMaxCodeBits);
-  for (CodedSymbol& s : symbols) {
-    if (!s.lastDistanceByte) continue;
-    const bool shorter = lengths[s.literal] == 0 || lengths[kSymLastDistanceByte] < lengths[s.literal];
-    s.main = shorter ? uint16_t(kSymLastDistanceByte) : s.literal;
-  }
-}
-
 std::vector<unsigned> ThresholdsFor(unsigned level) {
   if (level < 3) return {};
   if (level == 3) return {255};
@@ -291,6 +278,43 @@ void WriteHeader(BitWriter& out, size_t count, const MainLayout& layout, const S
 }
 
 }  // namespace
+
+MatchCoding FormOf(const SymbolHistory& history, uint32_t length, uint32_t distance) {
+  if (history.lastRepLength != 0 && length == history.lastRepLength && distance == history.lastRepDistance)
+    return {MatchForm::kReplay, 0};
+  const auto& reps = history.reps;
+  const auto repeat = std::find(reps.begin(), reps.end(), distance);
+  if (repeat != reps.end() && length >= MinRepeatLength(distance))
+    return {MatchForm::kRepeat, unsigned(repeat - reps.begin())};
+  if (length == 2) return {distance <= kMaxShortDistance ? MatchForm::kShort : MatchForm::kNone, 0};
+  if (length == 3) return {distance <= kMaxMediumDistance ? MatchForm::kMedium : MatchForm::kNone, 0};
+  return {MatchForm::kLong, 0};
+}
+
+void ApplyMatch(SymbolHistory& history, MatchCoding coding, uint32_t length, uint32_t distance) {
+  if (coding.form == MatchForm::kRepeat) {
+    history.lastRepLength = length;
+    history.lastRepDistance = distance;
+  }
+  PushDistance(history.reps, distance);
+  history.lastDistance = distance;
+}
+
+void ChooseLastDistanceBytes(std::span<CodedSymbol> symbols) {
+  std::array<uint32_t, kMainSymbols> counts{};
+  bool any = false;
+  for (const CodedSymbol& s : symbols) {
+    ++counts[s.lastDistanceByte ? kSymLastDistanceByte : s.main];
+    any = any || s.lastDistanceByte;
+  }
+  if (!any) return;
+  const std::vector<uint8_t> lengths = LimitedCodeLengths(counts, kMaxCodeBits);
+  for (CodedSymbol& s : symbols) {
+    if (!s.lastDistanceByte) continue;
+    const bool shorter = lengths[s.literal] == 0 || lengths[kSymLastDistanceByte] < lengths[s.literal];
+    s.main = shorter ? uint16_t(kSymLastDistanceByte) : s.literal;
+  }
+}
 
 void AppendSymbols(const Token& token, const uint8_t* data, size_t pos, const DistanceSlots& slots,
                    SymbolHistory& history, std::vector<CodedSymbol>& symbols) {

@@ -36,10 +36,29 @@ struct SymbolHistory {
   uint32_t lastDistance = 0;  // 0 until the entry's first match
 };
 
+// How a match goes out given the decoder's history: the replay symbol when it repeats the last
+// repeat match, a repeat symbol when its distance is in the history and it is long enough, else by
+// length (2, 3, or longer with a distance slot). kNone: the format cannot express it.
+enum class MatchForm : uint8_t { kNone, kReplay, kRepeat, kShort, kMedium, kLong };
+
+struct MatchCoding {
+  MatchForm form = MatchForm::kNone;
+  unsigned repIndex = 0;  // for kRepeat
+};
+
+MatchCoding FormOf(const SymbolHistory& history, uint32_t length, uint32_t distance);
+
+// The decoder's history after a match sent as `coding`.
+void ApplyMatch(SymbolHistory& history, MatchCoding coding, uint32_t length, uint32_t distance);
+
 // Appends the symbols of `token`, which starts at `pos` in `data`. A match that the history makes
 // impossible to express goes out as literals.
 void AppendSymbols(const Token& token, const uint8_t* data, size_t pos, const DistanceSlots& slots,
                    SymbolHistory& history, std::vector<CodedSymbol>& symbols);
+
+// Literals that symbol 257 also codes take whichever code is shorter in a first pricing where they
+// all count as 257.
+void ChooseLastDistanceBytes(std::span<CodedSymbol> symbols);
 
 // One block of 1..kMaxBlockSymbols symbols. Level 3 and up also weigh symbol 257 against literals and
 // try two main tables.

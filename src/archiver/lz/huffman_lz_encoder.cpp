@@ -18,6 +18,7 @@
 #include "archiver/lz/lz_parser.h"
 #include "archiver/lz/match_finder.h"
 #include "archiver/lz/modelled_block.h"
+#include "archiver/lz/optimal_parser.h"
 #include "format/methods.h"
 
 namespace kvr {
@@ -33,11 +34,38 @@ constexpr size_t kMinModelledSegment = 64;
 constexpr double kModelledCandidateBitsPerByte = 2.5;  // LZ does better than this: not worth a try
 constexpr uint64_t kModelledSlack = 256;               // an extra block header around the segment
 constexpr double kModelledEstimateMargin = 0.8;        // how far the models may beat the entropy guess
+// The top level searches every position: chains of four-byte hashes hold fewer strangers, and many
+// hash bits keep them short.
+constexpr unsigned kTopHashBits = 20;
+constexpr unsigned kTopHashBytes = 4;
 
 struct Segment {
   size_t begin;  // entry offsets
   size_t end;
   std::optional<ModelledLayout> modelled;
+};
+
+// The entry's parser: greedy or lazy below the top level, optimal at it. Both carry the decoder's
+// history from one stretch to the next.
+class EntryParser {
+ public:
+  EntryParser(const MatchFinder& finder, const DistanceSlots& slots, unsigned level)
+      : lazy_(finder, slots, ParamsForLevel(level)) {
+    if (level == kMaxLevel) optimal_.emplace(finder, slots);
+  }
+
+  void Parse(size_t begin, size_t end, std::vector<Token>& tokens) {
+    if (optimal_)
+      optimal_->Parse(begin, end, history_, tokens);
+    else
+      lazy_.Parse(begin, end, history_.reps, tokens);
+  }
+  SymbolHistory& History() { return history_; }
+
+ private:
+  LzParser lazy_;
+  std::optional<OptimalParser> optimal_;
+  SymbolHistory history_;
 };
 
 // Index one past the run of Huffman-coded segments that starts at `from`.
@@ -59,8 +87,7 @@ struct HuffmanLzEncoder::State {
 
   void EncodeEntry(BitWriter& out, std::span<const uint8_t> data, unsigned level, const DistanceSlots& slots);
   void EncodeChunk(BitWriter& out, std::span<const uint8_t> chunk, size_t chunkStart, unsigned level,
-                   const LzParser& parser, RepeatDistances& parseReps, SymbolHistory& history,
-                   const DistanceSlots& slots);
+                   EntryParser& parser, SymbolHistory& history, const DistanceSlots& slots);
   std::vector<Segment> SplitChunk(size_t chunkStart, size_t chunkEnd) const;
   bool ChooseModelled(std::span<const uint8_t> chunk, size_t chunkStart, const std::vector<Token>& tokens,
                       unsigned level, std::vector<Segment>& segments);
@@ -92,7 +119,10 @@ ErrorCode HuffmanLzEncoder::Encode(const EncodeRequest& request, std::span<const
   const DistanceSlots& slots = DistanceSlotsFor(windowSize);
   try {
     if (!solid) {
-      state.finder.Reset(std::min(windowSize, slots.MaxDistance()));
+      if (level == kMaxLevel)
+        state.finder.Reset(std::min(windowSize, slots.MaxDistance()), kTopHashBits, kTopHashBytes);
+      else
+        state.finder.Reset(std::min(windowSize, slots.MaxDistance()));
       state.windowPos = 0;
     }
     state.used = true;
@@ -118,12 +148,11 @@ ErrorCode HuffmanLzEncoder::Encode(const EncodeRequest& request, std::span<const
 
 void HuffmanLzEncoder::State::EncodeEntry(BitWriter& out, std::span<const uint8_t> data, unsigned level,
                                           const DistanceSlots& slots) {
-  const LzParser parser(finder, slots, ParamsForLevel(level));
-  RepeatDistances parseReps{};
+  EntryParser parser(finder, slots, level);
   SymbolHistory history;
   for (size_t at = 0; at < data.size();) {
     const size_t end = std::min(data.size(), NextBoundary(at) + kChunk - kSegment);
-    EncodeChunk(out, data.subspan(at, end - at), at, level, parser, parseReps, history, slots);
+    EncodeChunk(out, data.subspan(at, end - at), at, level, parser, history, slots);
     at = end;
   }
 }
@@ -178,21 +207,21 @@ bool HuffmanLzEncoder::State::ChooseModelled(std::span<const uint8_t> chunk, siz
 }
 
 void HuffmanLzEncoder::State::EncodeChunk(BitWriter& out, std::span<const uint8_t> chunk, size_t chunkStart,
-                                          unsigned level, const LzParser& parser, RepeatDistances& parseReps,
-                                          SymbolHistory& history, const DistanceSlots& slots) {
+                                          unsigned level, EntryParser& parser, SymbolHistory& history,
+                                          const DistanceSlots& slots) {
   const size_t bufferStart = finder.Append(chunk);
   const auto buffer = [&](size_t entryOffset) { return bufferStart + (entryOffset - chunkStart); };
   std::vector<Segment> segments = SplitChunk(chunkStart, chunkStart + chunk.size());
-  const RepeatDistances repsAtStart = parseReps;
+  const SymbolHistory historyAtStart = parser.History();
   std::vector<Token> tokens;
-  parser.Parse(bufferStart, bufferStart + chunk.size(), parseReps, tokens);
+  parser.Parse(bufferStart, bufferStart + chunk.size(), tokens);
   if (ChooseModelled(chunk, chunkStart, tokens, level, segments)) {
-    // Parse again around the modelled segments, from the same repeat history.
-    parseReps = repsAtStart;
+    // Parse again around the modelled segments, from the same history.
+    parser.History() = historyAtStart;
     tokens.clear();
     for (size_t i = 0; i < segments.size(); i = RunEnd(segments, i) + 1) {
       const size_t j = RunEnd(segments, i);
-      if (j > i) parser.Parse(buffer(segments[i].begin), buffer(segments[j - 1].end), parseReps, tokens);
+      if (j > i) parser.Parse(buffer(segments[i].begin), buffer(segments[j - 1].end), tokens);
     }
   }
 

@@ -1,6 +1,7 @@
 // The encoder of methods 1 to 4: LZ77 over the entry's dictionary, coded in Huffman blocks with
 // modelled blocks where raw bytes code better, behind optional x86 / delta / image filters. The
-// method number is the effort level (1 fast greedy matching ... 4 deep search with lazy parsing).
+// method number is the effort level (1 fast greedy matching, 2-3 lazy matching over deeper chains, 4
+// optimal parsing priced block by block).
 //
 // Use: one encoder per archive, registered for methods 1 to 4 at once (RegisterHuffmanLzEncoder), so
 // that a solid archive continues from the window the previous entry left, whatever its level. Filters

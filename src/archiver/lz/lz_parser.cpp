@@ -19,8 +19,8 @@ uint32_t LongLengthBits(uint32_t length) {
 }
 
 uint32_t RepeatBits(unsigned index, uint32_t length, uint32_t distance) {
-  const uint32_t value = length - kRepLengthBias - (distance > kRepFarDistance ? 1 : 0);
-  const uint32_t extra = length >= kEscapeBase ? kEscapeBits : kLengthExtra[LengthClass(value)];
+  const uint32_t extra =
+      length >= kEscapeBase ? kEscapeBits : kLengthExtra[LengthClass(RepeatLengthValue(length, distance))];
   return kRepeatSymbolBits + index + extra;
 }
 

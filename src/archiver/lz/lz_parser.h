@@ -39,6 +39,10 @@ inline void PushDistance(RepeatDistances& reps, uint32_t distance) {
 // Longest length a repeat match can express, and the shortest at a given distance.
 inline constexpr uint32_t kMaxMatchLength = kMaxEscapeLength;
 inline uint32_t MinRepeatLength(uint32_t distance) { return distance > kRepFarDistance ? 3 : 2; }
+// The value a repeat length's class and extra bits carry (lengths below the escape).
+inline uint32_t RepeatLengthValue(uint32_t length, uint32_t distance) {
+  return length - kRepLengthBias - (distance > kRepFarDistance ? 1 : 0);
+}
 
 class LzParser {
  public:

@@ -15,9 +15,10 @@ uint32_t Rebased(uint32_t position, size_t shift) {
 
 }  // namespace
 
-void MatchFinder::Reset(uint32_t maxDistance, unsigned hashBits) {
+void MatchFinder::Reset(uint32_t maxDistance, unsigned hashBits, unsigned hashBytes) {
   maxDistance_ = maxDistance;
   hashBits_ = hashBits;
+  hashBytes_ = hashBytes;
   data_.clear();
   prev_.clear();
   pairDistance_.clear();
@@ -47,7 +48,7 @@ size_t MatchFinder::Append(std::span<const uint8_t> bytes) {
   data_.insert(data_.end(), bytes.begin(), bytes.end());
   prev_.resize(data_.size(), kNone);
   pairDistance_.resize(data_.size(), 0);
-  for (; chained_ + 3 <= data_.size(); ++chained_) {
+  for (; chained_ + hashBytes_ <= data_.size(); ++chained_) {
     uint32_t& head = head_[Hash(&data_[chained_])];
     prev_[chained_] = head;
     head = uint32_t(chained_);

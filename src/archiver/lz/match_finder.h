@@ -40,10 +40,12 @@ class MatchFinder {
   static constexpr uint32_t kNone = 0xFFFFFFFF;
 
   static constexpr unsigned kDefaultHashBits = 17;
+  static constexpr unsigned kDefaultHashBytes = 3;
 
   // Forgets everything; `maxDistance` is the farthest a match may reach back. Large windows over large
-  // data want more hash bits, so that the chains hold fewer strangers.
-  void Reset(uint32_t maxDistance, unsigned hashBits = kDefaultHashBits);
+  // data want more hash bits, so that the chains hold fewer strangers. `hashBytes` (3 or 4) is how many
+  // bytes the chains hash: with 4, candidates of exactly 3 bytes turn up only by hash collision.
+  void Reset(uint32_t maxDistance, unsigned hashBits = kDefaultHashBits, unsigned hashBytes = kDefaultHashBytes);
   // Drops history beyond maxDistance, appends `bytes` and chains every position whose three bytes are
   // now known. Returns the buffer offset of the first appended byte.
   size_t Append(std::span<const uint8_t> bytes);
@@ -85,11 +87,13 @@ class MatchFinder {
  private:
   void Slide();
   uint32_t Hash(const uint8_t* p) const {
-    const uint32_t v = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    uint32_t v = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    if (hashBytes_ > kDefaultHashBytes) v = v << 8 | p[3];
     return (v * 2654435761u) >> (32 - hashBits_);
   }
 
   unsigned hashBits_ = kDefaultHashBits;
+  unsigned hashBytes_ = kDefaultHashBytes;
 
   uint32_t maxDistance_ = 0;
   std::vector<uint8_t> data_;
