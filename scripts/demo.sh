@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything in the default preset, then makes a self-extractor from a small sample folder with
 # `kvr sfx` (title, info text, a target folder under the temporary folder), shows what it built and
-# runs it: on a terminal with the terminal interface, so the dialog screen can be seen and answered;
-# without one (as in CI) a second, silent copy extracts at once and the result is checked against
-# the sample.
+# runs it: in its window when there is a display, else on a terminal with the terminal interface, so
+# the dialog can be seen and answered; with neither (as in CI) a second, silent copy extracts at once
+# and the result is checked against the sample.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -45,10 +45,16 @@ check_extracted() {
   echo "== the extracted files match the sample"
 }
 
-if test -t 0; then
-  echo "== running $work/demo.run in the terminal interface (the proposed folder is $extracted)"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || test -t 0; then
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "== running $work/demo.run in its window (the proposed folder is $extracted)"
+    ui=
+  else
+    echo "== running $work/demo.run in the terminal interface (the proposed folder is $extracted)"
+    ui="tty"
+  fi
   status=0
-  KVRSFX_UI=tty "$work/demo.run" || status=$?
+  KVRSFX_UI=$ui "$work/demo.run" || status=$?
   echo "== the self-extractor ended with exit status $status"
   if [ "$status" -eq 0 ] && [ -d "$extracted/sample" ]; then
     check_extracted

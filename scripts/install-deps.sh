@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the benchmarks need.
+# Installs the Debian 12 packages the build, the tests and the benchmarks need. The GTK 3 headers are for
+# the self-extractor's window (loaded at run time, never linked); Xvfb, xdotool, ImageMagick and the X11
+# utilities let the window's tests run without a screen.
 # Skips apt-get entirely when everything is present already.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang-14 libclang-rt-14-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          libssl-dev libcli11-dev nlohmann-json3-dev binutils)
+          libssl-dev libcli11-dev nlohmann-json3-dev binutils
+          pkg-config libgtk-3-dev xvfb xauth xdotool imagemagick x11-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

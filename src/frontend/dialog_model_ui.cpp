@@ -4,19 +4,22 @@
 
 namespace kvr {
 
+DialogModelUi::DialogModelUi() = default;
+
 void DialogModelUi::RunMainDialog(DialogHandler& handler) {
   DialogHandler* outer = dialog_;
   dialog_ = &handler;
   ended_ = false;
   posted_.clear();
   handler.OnInit();
+  OnDialogOpened();
   while (!ended_) {
     if (!posted_.empty()) {
       const int message = posted_.front();
       posted_.pop_front();
       handler.OnMessage(message);
-    } else {
-      handler.OnMessage(WaitForCommand());
+    } else if (const int command = WaitForCommand(); command != kNoCommand) {
+      handler.OnMessage(command);
     }
   }
   posted_.clear();

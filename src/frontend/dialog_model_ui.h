@@ -20,6 +20,7 @@ struct ControlState {
 
 class DialogModelUi : public Ui {
  public:
+  DialogModelUi();  // out of line: every interface made shares one copy of it
   void RunMainDialog(DialogHandler& handler) override;
   void EndMainDialog() override { ended_ = true; }
   void Post(int message) override { posted_.push_back(message); }
@@ -35,9 +36,14 @@ class DialogModelUi : public Ui {
   bool IsChecked(int control) override { return controls_[control].checked; }
 
  protected:
+  // Called once the dialog's logic has set the controls up and before posted messages run: the place
+  // to show the dialog, so that those messages find it visible.
+  virtual void OnDialogOpened() {}
   // Blocks until the user gives the dialog a command (a button's id); kCancelButton when the user can
-  // no longer answer.
+  // no longer answer. An interface that queues the user's commands with Post returns kNoCommand once
+  // something is posted.
   virtual int WaitForCommand() = 0;
+  static constexpr int kNoCommand = 0;
   // A command the user gave while a run is busy, without waiting; false when there is none.
   virtual bool PollCommand(int& command) = 0;
 

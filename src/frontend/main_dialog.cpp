@@ -27,7 +27,8 @@ void MainDialog::OnInit() {
   ui.SetControlText(kOverwriteBox, s[StringId::kOverwriteCheckbox]);
   ui.SetControlText(kRunBox, s[StringId::kRunCheckbox]);
   ui.SetControlText(kIntroText, s[StringId::kIntroText]);
-  ui.SetTitle(FormatText(s[StringId::kWindowTitle], {CopyFileName(state.ownPath)}));
+  // The payload's title names the window when it has one; the generic title with the file name else.
+  ui.SetTitle(settings.title.empty() ? FormatText(s[StringId::kWindowTitle], {CopyFileName(state.ownPath)}) : settings.title);
   ui.ShowControl(kProgressBarControl, false);
   // Linux has no short folder names, so the folder's long form is the folder itself.
   if (!settings.defaultFolder.empty()) ui.SetControlText(kFolderField, settings.defaultFolder);

@@ -1,6 +1,7 @@
 // User-interface selection at start-up; the command line plays no part.
 #include "frontend/ui_choice.h"
 
+#include "frontend/gtk/gtk_ui.h"
 #include "frontend/none_ui.h"
 #include "frontend/tty_ui.h"
 #include "platform/environment.h"
@@ -16,7 +17,11 @@ UiKind PreferredUi() {
 }
 
 std::unique_ptr<Ui> ChooseUi(const StringTable& strings) {
-  if (PreferredUi() != UiKind::None) {
+  const UiKind preferred = PreferredUi();
+  if (preferred == UiKind::Graphical) {
+    if (std::unique_ptr<Ui> window = OpenGtkUi(strings)) return window;
+  }
+  if (preferred != UiKind::None) {
     auto terminal = std::make_unique<TerminalDevice>();
     if (terminal->IsOpen()) return std::make_unique<TtyUi>(std::move(terminal), strings);
   }

@@ -15,8 +15,8 @@ enum class UiKind { Graphical, Terminal, None };
 // unset.
 UiKind PreferredUi();
 
-// The interface to run with. A graphical interface is not built in yet, so Graphical falls back to
-// the terminal and then to none, as Terminal does when /dev/tty does not open.
+// The interface to run with. Graphical falls back to the terminal when GTK does not load or the
+// display does not open, and Terminal falls back to none when /dev/tty does not open.
 std::unique_ptr<Ui> ChooseUi(const StringTable& strings);
 
 }  // namespace kvr

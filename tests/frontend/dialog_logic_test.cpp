@@ -115,6 +115,7 @@ TEST_F(DialogLogicTest, InfoBoxStylesAndAnswers) {
     state.cancelled = false;
     Run();
     EXPECT_TRUE(ui.Logged(row.wantBox)) << row.style;
+    EXPECT_TRUE(ui.Logged("title T")) << row.style;  // the payload's title names the window
     EXPECT_EQ(ui.Logged("engine open"), row.wantCheck) << row.style;
     // A refused info box closes the dialog by itself, without the user's command.
     EXPECT_EQ(ui.Logged("post 2"), !row.wantCheck) << row.style;

@@ -9,6 +9,7 @@
 #include "frontend/native_path.h"
 #include "frontend/argument_split.h"
 #include "frontend/console_text.h"
+#include "frontend/window_text.h"
 #include "frontend/engine_callbacks.h"
 #include "frontend/placeholders.h"
 #include "frontend/progress_bar.h"
@@ -135,6 +136,18 @@ TEST(ConsoleText, LineEndsAndMnemonics) {
   EXPECT_EQ(WithoutMnemonic("&Extract"), "Extract");
   EXPECT_EQ(WithoutMnemonic("I&nfo about"), "Info about");
   EXPECT_EQ(WithoutMnemonic("R&&D"), "R&D");
+}
+
+TEST(WindowText, AmpersandMnemonicsBecomeUnderlines) {
+  const struct {
+    const char* text;
+    const char* want;
+  } rows[] = {
+      {"&Extract", "_Extract"}, {"I&nfo about", "I_nfo about"}, {"R&&D", "R&D"},
+      {"file_name &Run", "file__name _Run"},  // a literal underline must not become a mnemonic
+      {"end&", "end&"},                        // a lone trailing marker marks nothing
+  };
+  for (const auto& row : rows) EXPECT_EQ(UnderlineMnemonic(row.text), row.want) << row.text;
 }
 
 TEST(ConsoleText, HostileTextsCannotDriveTheTerminal) {
