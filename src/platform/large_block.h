@@ -6,7 +6,7 @@
 
 namespace kvr {
 
-// nullptr when the memory can't be had. The block reads as zeros until written.
+// nullptr when the memory can't be had (or, in a fuzzing build, exceeds kLargestBlock). The block reads as zeros until written.
 void* AllocateLargeBlock(size_t size);
 // Returns a block of `size` bytes from AllocateLargeBlock; accepts nullptr.
 void FreeLargeBlock(void* block, size_t size);
