@@ -4,10 +4,12 @@
 #include "archiver/archive_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 
 #include "archiver/entry_text.h"
 #include "format/methods.h"
+#include "platform/file_info.h"
 #include "platform/file_time.h"
 #include "platform/fs_paths.h"
 #include "util/crc32.h"
@@ -79,6 +81,12 @@ ErrorCode ArchiveWriter::CheckOpen() {
   if (status_.Failed()) return status_.code;
   if (state_ != State::Open) return status_.Fail(ERR_BAD_PARAMETER, "the archive is not open for writing");
   return ERR_NONE;
+}
+
+ErrorCode ArchiveWriter::InputFailure(const std::string& path, int error) {
+  inputError_ = "cannot read '" + path + "'";
+  if (error != 0) inputError_ += ": " + SystemErrorText(error);
+  return ERR_FILE_ACCESS;
 }
 
 ErrorCode ArchiveWriter::BuildComment(const CommentText& comment, std::vector<uint8_t>& out) {
@@ -208,11 +216,13 @@ ErrorCode ArchiveWriter::AddFile(const std::string& path, std::string_view name,
   if (IsFolder(path.c_str())) {
     return status_.Fail(ERR_BAD_PARAMETER, path + " is a folder; add it as a directory");
   }
+  inputError_.clear();
   EntryMetadata info;
+  errno = 0;
   ScopedFile file(OpenFile(path.c_str(), "r"));
   const int64_t size = file.IsOpen() ? FileSize(file.Get()) : -1;
-  if (size < 0 || !ReadEntryMetadata(path.c_str(), info))
-    return status_.Fail(ERR_FILE_ACCESS, "cannot read " + path);
+  if (size < 0 || !ReadEntryMetadata(path.c_str(), info)) return InputFailure(path, errno);
+  if (options_.progress != nullptr) options_.progress->EntryStarted(name, uint64_t(size));
   if (options.method == method::kStored && options.encryptor == nullptr) {
     return StoreFileStreaming(path, file.Get(), uint64_t(size), name, info, options);
   }
@@ -222,8 +232,9 @@ ErrorCode ArchiveWriter::AddFile(const std::string& path, std::string_view name,
   } catch (const std::bad_alloc&) {
     return status_.Fail(ERR_NO_MEMORY, path + " is too large to pack in memory");
   }
-  if (!ReadExactly(file.Get(), data.data(), data.size()))
-    return status_.Fail(ERR_FILE_ACCESS, "cannot read " + path);
+  errno = 0;
+  if (!ReadExactly(file.Get(), data.data(), data.size())) return InputFailure(path, errno);
+  if (options_.progress != nullptr) options_.progress->InputRead(data.size());
   return AddData(data, name, info, options);
 }
 
@@ -237,11 +248,13 @@ ErrorCode ArchiveWriter::StoreFileStreaming(const std::string& path, FileHandle 
   uint32_t crc = kCrcPreset;
   for (uint64_t left = size; left > 0;) {
     const size_t chunk = size_t(std::min<uint64_t>(left, buffer.size()));
-    if (!ReadExactly(file, buffer.data(), chunk)) return status_.Fail(ERR_FILE_ACCESS, "cannot read " + path);
+    errno = 0;
+    if (!ReadExactly(file, buffer.data(), chunk)) return InputFailure(path, errno);
     crc = UpdateCrc32(crc, buffer.data(), chunk);
+    if (options_.progress != nullptr) options_.progress->InputRead(chunk);
     left -= chunk;
   }
-  if (SeekFile(file, 0, SeekOrigin::Start) != 0) return status_.Fail(ERR_FILE_ACCESS, "cannot read " + path);
+  if (SeekFile(file, 0, SeekOrigin::Start) != 0) return InputFailure(path, errno);
   fields.crc = crc;
   fields.unpackedSize = fields.packedSize = size;
   PackedSource source;

@@ -51,6 +51,7 @@ struct WriterOptions {
   std::optional<CommentText> comment{};        // archive comment behind the first main header
   HeaderEncryptor* headerEncryptor = nullptr;  // encrypts every block after the main header
   ArchiveSigner* signer = nullptr;             // appends a signature block at Finish
+  WriteProgress* progress = nullptr;           // told of every entry and of the bytes read
 };
 
 // What an entry records besides its data.
@@ -110,6 +111,8 @@ class ArchiveWriter {
   void RegisterEncoder(uint8_t method, MethodEncoder* encoder);
 
   // `name` is UTF-8 with "/" or "\" separators; it is stored as given apart from the separators.
+  // A source file that cannot be opened or read before anything of its entry was written returns
+  // ERR_FILE_ACCESS without failing the writer (InputErrorText says why); the archive stays usable.
   ErrorCode AddFile(const std::string& path, std::string_view name, const EntryWriteOptions& options = {});
   ErrorCode AddData(std::span<const uint8_t> data, std::string_view name, const EntryMetadata& info,
                     const EntryWriteOptions& options = {});
@@ -122,6 +125,8 @@ class ArchiveWriter {
 
   ErrorCode Error() const { return status_.code; }
   const std::string& ErrorText() const { return status_.text; }
+  // Why the last AddFile left its file out ("cannot read 'path': reason").
+  const std::string& InputErrorText() const { return inputError_; }
   const std::vector<std::string>& VolumePaths() const { return volumes_.Paths(); }
 
  private:
@@ -130,6 +135,7 @@ class ArchiveWriter {
 
   ErrorCode Start(const std::string& path, FileHandle attached, const WriterOptions& options);
   ErrorCode CheckOpen();
+  ErrorCode InputFailure(const std::string& path, int error);
   ErrorCode BuildComment(const CommentText& comment, std::vector<uint8_t>& out);
   ErrorCode BuildTail(const EntryMetadata& info, const EntryWriteOptions& options, uint16_t& flags,
                       std::vector<std::vector<uint8_t>>& tail);
@@ -153,6 +159,7 @@ class ArchiveWriter {
   std::array<MethodEncoder*, 256> encoders_{};
   uint64_t filesWritten_ = 0;
   std::string nameBytes_;  // stored name of the entry being written
+  std::string inputError_;
 };
 
 }  // namespace kvr

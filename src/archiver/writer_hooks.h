@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "archiver/blocks.h"
@@ -51,6 +52,15 @@ class HeaderEncryptor {
   virtual ~HeaderEncryptor() = default;
   virtual size_t CipherSize(size_t plainSize) const = 0;
   virtual ErrorCode Encrypt(std::vector<uint8_t>& block) = 0;
+};
+
+// Told how far packing has come, for a progress display. InputRead is called as the current entry's
+// bytes are read (every chunk, so often enough for a display that redraws a few times a second).
+class WriteProgress {
+ public:
+  virtual ~WriteProgress() = default;
+  virtual void EntryStarted(std::string_view name, uint64_t size) = 0;
+  virtual void InputRead(uint64_t bytes) = 0;
 };
 
 // The content of the signature block; the writer adds the block prefix and version byte.

@@ -114,7 +114,8 @@ ErrorCode PackSources(ArchiveWriter& writer, const std::vector<SourceItem>& item
     if (verbose) std::cout << "adding " << Printable(item.name) << (item.isFolder ? "/" : "") << "\n";
     const ErrorCode code = AddItem(writer, item, packing.OptionsFor(item));
     if (code != ERR_NONE) {
-      message = Printable(writer.Error() != ERR_NONE ? writer.ErrorText() : "cannot read " + item.path);
+      message = Printable(writer.Error() != ERR_NONE ? writer.ErrorText() : writer.InputErrorText());
+      if (message.empty()) message = "cannot read '" + Printable(item.path) + "'";
       return code;
     }
   }
