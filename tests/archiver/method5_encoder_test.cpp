@@ -34,7 +34,7 @@ struct Decoded {
 Decoded DecodePacked(const Bytes& packed) {
   test::FakeHost host;
   Method5Decoder decoder(host);
-  host.BeginEntry(packed, 0);
+  host.BeginEntry(packed, uint64_t(1) << 36);  // room for anything the stream's lengths describe
   decoder.DecodeEntry(DecodeParameters{5, 0, 0, 0});
   return {host.error, host.output, host.counters.crc};
 }

@@ -45,17 +45,20 @@ struct Decoded {
   std::vector<size_t> blocks;
 };
 
-Decoded DecodeStream(Method5Decoder& decoder, FakeHost& host, const Bytes& packed) {
+// Larger than anything a stream's three lengths can describe.
+constexpr uint64_t kRoomyEntry = uint64_t(1) << 36;
+
+Decoded DecodeStream(Method5Decoder& decoder, FakeHost& host, const Bytes& packed, uint64_t unpacked = kRoomyEntry) {
   host.error = ERR_NONE;
-  host.BeginEntry(packed, 0);
+  host.BeginEntry(packed, unpacked);
   decoder.DecodeEntry(DecodeParameters{5, 0, 0, 0});
   return {host.error, host.output, host.counters.crc, host.counters.done, host.progressReports, host.blocks};
 }
 
-Decoded DecodeStream(const Bytes& packed) {
+Decoded DecodeStream(const Bytes& packed, uint64_t unpacked = kRoomyEntry) {
   FakeHost host;
   Method5Decoder decoder(host);
-  return DecodeStream(decoder, host, packed);
+  return DecodeStream(decoder, host, packed, unpacked);
 }
 
 // The 18 header bytes as they enter the CRC.
@@ -398,6 +401,30 @@ TEST(Method5Decoder, AdaptiveParameterAbove24IsRejected) {
   }
   ASSERT_EQ(k, 25);
   EXPECT_EQ(DecodeStream(s.Finish()).error, ERR_BAD_DATA);
+}
+
+// The three lengths come from the packed data: a stream that would write more than its entry holds
+// stops before the first byte too many.
+TEST(Method5Decoder, OutputStopsAtTheEntrysSize) {
+  const Method5Params p{3, 2, 9216, 1, 16, 0};
+  Method5Stream s(p);
+  s.Raw({0xA1, 0xA2, 0xA3}).Block(0).Fixed(1, 0, Samples(4608, 1)).Raw({0xB1, 0xB2});
+  const Bytes stream = s.Finish();
+  struct Case {
+    uint64_t entrySize;
+    ErrorCode error;
+    size_t written;
+  } cases[] = {
+      {3 + 9216 + 2, ERR_NONE, 3 + 9216 + 2},  // exactly what the stream describes
+      {3 + 9216 + 1, ERR_BAD_DATA, 3 + 9216},  // the trailing raw bytes do not fit
+      {3 + 9215, ERR_BAD_DATA, 3},             // the samples do not fit
+      {2, ERR_BAD_DATA, 0},                    // not even the leading raw bytes
+  };
+  for (const Case& c : cases) {
+    const Decoded d = DecodeStream(stream, c.entrySize);
+    EXPECT_EQ(d.error, c.error) << c.entrySize;
+    EXPECT_EQ(d.output.size(), c.written) << c.entrySize;
+  }
 }
 
 TEST(Method5Decoder, TruncatedAndScrambledStreamsEndCleanly) {

@@ -195,8 +195,12 @@ ErrorCode Method5Decoder::AppendSample(uint8_t sample) {
 }
 
 ErrorCode Method5Decoder::Emit(const uint8_t* data, size_t size) {
-  if (!host_.WriteOutput(data, size)) return ERR_WRITE;
   EntryCounters& counters = host_.Counters();
+  // The stream's lengths come from the packed data; one that would write more than the entry holds is
+  // damaged, and stopping here keeps a few bytes from filling the disk.
+  if (size > counters.toWrite) return ERR_BAD_DATA;
+  counters.toWrite -= size;
+  if (!host_.WriteOutput(data, size)) return ERR_WRITE;
   counters.crc = UpdateCrc32(counters.crc, data, size);
   return ERR_NONE;
 }
