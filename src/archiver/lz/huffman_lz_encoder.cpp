@@ -29,7 +29,7 @@ namespace {
 
 constexpr unsigned kMaxLevel = method::kLastHuffmanLz;  // methods 1-4 are levels 1-4
 constexpr size_t kSegment = 16384;         // divides every window size
-constexpr size_t kChunk = 256 * kSegment;  // 4 MiB parsed at a time
+constexpr size_t kChunk = 64 * kSegment;  // 1 MiB parsed at a time: the parser's tables stay small
 constexpr size_t kMinModelledSegment = 64;
 constexpr double kModelledCandidateBitsPerByte = 2.5;  // LZ does better than this: not worth a try
 constexpr uint64_t kModelledSlack = 256;               // an extra block header around the segment
@@ -124,6 +124,7 @@ ErrorCode HuffmanLzEncoder::EncodeStream(const EncodeRequest& request, ByteSourc
         state.finder.Reset(std::min(windowSize, slots.MaxDistance()), kTopHashBits, kTopHashBytes);
       else
         state.finder.Reset(std::min(windowSize, slots.MaxDistance()));
+      state.finder.Reserve(size_t(std::min<uint64_t>(request.size, std::min(windowSize, slots.MaxDistance()) + kChunk)));
       state.windowPos = 0;
     }
     state.used = true;
