@@ -1,24 +1,31 @@
 // Entry assembly and placement. Stored files from disk are streamed (one pass for the CRC, one to
-// copy) so that large files need no memory; everything that is encoded or encrypted is packed in
-// memory first, because the header, which comes first, needs the packed size.
+// copy). Everything that is encoded or encrypted is packed as it is read into a PackedSpill (memory,
+// then a scratch file), because the header, which comes first, needs the packed size; it is copied
+// into place behind the header from there.
 #include "archiver/archive_writer.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <new>
 
+#include "archiver/entry_input.h"
 #include "archiver/entry_text.h"
+#include "archiver/packed_spill.h"
 #include "format/methods.h"
 #include "platform/file_info.h"
 #include "platform/file_time.h"
 #include "platform/fs_paths.h"
 #include "util/crc32.h"
+#include "util/crc32_shift.h"
+#include "util/path.h"
 
 namespace kvr {
 
 namespace {
 
 constexpr size_t kCopyChunk = 64 * 1024;
+
+constexpr const char* kScratchName = "the packed data's scratch file";
 
 // Reads exactly `size` bytes, or fails.
 bool ReadExactly(FileHandle file, void* buffer, size_t size) {
@@ -64,6 +71,7 @@ ErrorCode ArchiveWriter::Attach(FileHandle file, const std::string& path, const 
 ErrorCode ArchiveWriter::Start(const std::string& path, FileHandle attached, const WriterOptions& options) {
   if (state_ != State::Idle) return status_.Fail(ERR_BAD_PARAMETER, "the archive writer is already in use");
   options_ = options;
+  spillFolder_ = CopyFolderPart(path);
   VolumeSettings settings;
   settings.volumeSize = options.volumeSize;
   settings.mainFlags = options.extraMainFlags;
@@ -130,7 +138,7 @@ ErrorCode ArchiveWriter::PrepareFile(std::string_view name, const EntryMetadata&
   nameBytes_ = std::move(stored.bytes);
   uint16_t flags = uint16_t(options.dictionaryCode << file_flag::kDictionaryShift);
   if (stored.oem) flags |= file_flag::kOemName;
-  if (options_.solid && filesWritten_ > 0) flags |= file_flag::kSolid;
+  if (ContinuesSolid()) flags |= file_flag::kSolid;
   if (options.encryptor != nullptr) flags |= options.encryptor->HeaderFlags();
   if (BuildTail(info, options, flags, tail) != ERR_NONE) return status_.code;
   fields.flags = flags;
@@ -145,69 +153,13 @@ ErrorCode ArchiveWriter::PrepareFile(std::string_view name, const EntryMetadata&
   return ERR_NONE;
 }
 
-ErrorCode ArchiveWriter::Pack(const EntryWriteOptions& options, std::span<const uint8_t> data,
-                              std::vector<uint8_t>& packed) {
-  if (options.method == method::kStored) {
-    packed.assign(data.begin(), data.end());
-  } else {
-    MethodEncoder* encoder = encoders_[options.method];
-    if (encoder == nullptr) {
-      return status_.Fail(ERR_UNKNOWN_METHOD, "no encoder for method " + std::to_string(options.method));
-    }
-    const EncodeRequest request{options.method, options.dictionaryCode, options.filterHeader,
-                                options_.solid && filesWritten_ > 0};
-    const ErrorCode error = encoder->Encode(request, data, packed);
-    if (error != ERR_NONE) return status_.Fail(error, "method " + std::to_string(options.method) + " failed");
-  }
-  if (options.encryptor != nullptr) {
-    const ErrorCode error = options.encryptor->Encrypt(packed);
-    if (error != ERR_NONE) return status_.Fail(error, "entry encryption failed");
-  }
-  return ERR_NONE;
-}
-
 ErrorCode ArchiveWriter::AddData(std::span<const uint8_t> data, std::string_view name,
                                  const EntryMetadata& info, const EntryWriteOptions& options) {
   if (CheckOpen() != ERR_NONE) return status_.code;
-  FileHeaderFields fields;
-  std::vector<std::vector<uint8_t>> tail;
-  if (PrepareFile(name, info, options, fields, tail) != ERR_NONE) return status_.code;
-  fields.crc = UpdateCrc32(kCrcPreset, data.data(), data.size());
-  fields.unpackedSize = data.size();
-  PackedSource source;
-  std::vector<uint8_t> packed;
-  if (options.method == method::kStored && options.encryptor == nullptr) {
-    source.memory = data.data();
-    fields.packedSize = data.size();
-  } else {
-    if (Pack(options, data, packed) != ERR_NONE) return status_.code;
-    if (options.method != 0) {
-      const std::span<const uint8_t> prefix = encoders_[options.method]->CrcPrefix();
-      if (!prefix.empty())
-        fields.crc = UpdateCrc32(UpdateCrc32(kCrcPreset, prefix.data(), prefix.size()), data.data(), data.size());
-    }
-    source.memory = packed.data();
-    fields.packedSize = packed.size();
-    if (StoresInstead(options, data.size(), packed.size())) {
-      // Packing did not pay: the entry is stored, which also reads back fastest.
-      EntryWriteOptions stored = options;
-      stored.method = method::kStored;
-      stored.dictionaryCode = 0;
-      stored.filterHeader = 0;
-      tail.clear();
-      if (PrepareFile(name, info, stored, fields, tail) != ERR_NONE) return status_.code;
-      fields.crc = UpdateCrc32(kCrcPreset, data.data(), data.size());
-      fields.unpackedSize = fields.packedSize = data.size();
-      source.memory = data.data();
-    }
-  }
-  return WriteFileEntry(fields, tail, source);
-}
-
-bool ArchiveWriter::StoresInstead(const EntryWriteOptions& options, uint64_t size, uint64_t packedSize) const {
-  // In a solid archive the next entry continues from this one's packed stream, so it must stay packed.
-  return options_.storeIncompressible && !options_.solid && options.method != method::kStored &&
-         options.encryptor == nullptr && packedSize >= size;
+  MemoryEntryInput input(data);
+  if (options.method == method::kStored && options.encryptor == nullptr)
+    return StoreStreaming(input, {}, name, info, options);
+  return AddPacked(input, {}, name, info, options);
 }
 
 ErrorCode ArchiveWriter::AddFile(const std::string& path, std::string_view name,
@@ -223,45 +175,124 @@ ErrorCode ArchiveWriter::AddFile(const std::string& path, std::string_view name,
   const int64_t size = file.IsOpen() ? FileSize(file.Get()) : -1;
   if (size < 0 || !ReadEntryMetadata(path.c_str(), info)) return InputFailure(path, errno);
   if (options_.progress != nullptr) options_.progress->EntryStarted(name, uint64_t(size));
-  if (options.method == method::kStored && options.encryptor == nullptr) {
-    return StoreFileStreaming(path, file.Get(), uint64_t(size), name, info, options);
-  }
-  std::vector<uint8_t> data;
-  try {
-    data.resize(size_t(size));
-  } catch (const std::bad_alloc&) {
-    return status_.Fail(ERR_NO_MEMORY, path + " is too large to pack in memory");
-  }
-  errno = 0;
-  if (!ReadExactly(file.Get(), data.data(), data.size())) return InputFailure(path, errno);
-  if (options_.progress != nullptr) options_.progress->InputRead(data.size());
-  return AddData(data, name, info, options);
+  FileEntryInput input(file.Get(), uint64_t(size), options_.progress);
+  if (options.method == method::kStored && options.encryptor == nullptr)
+    return StoreStreaming(input, path, name, info, options);
+  return AddPacked(input, path, name, info, options);
 }
 
-ErrorCode ArchiveWriter::StoreFileStreaming(const std::string& path, FileHandle file, uint64_t size,
-                                            std::string_view name, const EntryMetadata& info,
-                                            const EntryWriteOptions& options) {
+// A stored entry without encryption: one pass for the CRC, then the bytes are copied from where the
+// input has them (its file or memory) behind the header.
+ErrorCode ArchiveWriter::StoreStreaming(EntryInput& input, const std::string& path, std::string_view name,
+                                        const EntryMetadata& info, const EntryWriteOptions& options) {
   FileHeaderFields fields;
   std::vector<std::vector<uint8_t>> tail;
   if (PrepareFile(name, info, options, fields, tail) != ERR_NONE) return status_.code;
-  std::vector<uint8_t> buffer(kCopyChunk);
-  uint32_t crc = kCrcPreset;
-  for (uint64_t left = size; left > 0;) {
-    const size_t chunk = size_t(std::min<uint64_t>(left, buffer.size()));
-    errno = 0;
-    if (!ReadExactly(file, buffer.data(), chunk)) return InputFailure(path, errno);
-    crc = UpdateCrc32(crc, buffer.data(), chunk);
-    if (options_.progress != nullptr) options_.progress->InputRead(chunk);
-    left -= chunk;
+  input.WatchOutput(nullptr);
+  if (!input.Rewind()) return InputFailure(path, input.Error());
+  std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(input.Size(), kCopyChunk)));
+  for (uint64_t left = input.Size(); left > 0;) {
+    const std::span<uint8_t> chunk = std::span(buffer).first(size_t(std::min<uint64_t>(left, buffer.size())));
+    if (!input.Read(chunk)) return InputFailure(path, input.Error());
+    left -= chunk.size();
   }
-  if (SeekFile(file, 0, SeekOrigin::Start) != 0) return InputFailure(path, errno);
-  fields.crc = crc;
-  fields.unpackedSize = fields.packedSize = size;
+  fields.crc = input.Crc();
+  if (!input.Rewind()) return InputFailure(path, input.Error());
+  fields.unpackedSize = fields.packedSize = input.Size();
   PackedSource source;
-  source.file = file;
+  source.memory = input.Memory();
+  source.file = input.File();
   source.path = path;
   return WriteFileEntry(fields, tail, source);
 }
+
+// An entry that is encoded or encrypted: packed into a spill as it is read, then copied into place.
+ErrorCode ArchiveWriter::AddPacked(EntryInput& input, const std::string& path, std::string_view name,
+                                   const EntryMetadata& info, const EntryWriteOptions& options) {
+  MethodEncoder* encoder = options.method == method::kStored ? nullptr : encoders_[options.method];
+  if (options.method != method::kStored && encoder == nullptr)
+    return status_.Fail(ERR_UNKNOWN_METHOD, "no encoder for method " + std::to_string(options.method));
+  FileHeaderFields fields;
+  std::vector<std::vector<uint8_t>> tail;
+  if (PrepareFile(name, info, options, fields, tail) != ERR_NONE) return status_.code;
+  PackedSpill spill(spillFolder_, options_.packedMemory, options.encryptor);
+  if (MayStore(options)) input.WatchOutput(spill.SizeCounter());
+  const ErrorCode error = Pack(options, encoder, ContinuesSolid(), input, spill);
+  if (input.GaveUp() || (error == ERR_NONE && MayStore(options) && spill.Size() >= input.Size())) {
+    // Packing does not pay: the entry is stored, which also reads back fastest.
+    EntryWriteOptions stored = options;
+    stored.method = method::kStored;
+    stored.dictionaryCode = 0;
+    stored.filterHeader = 0;
+    return StoreStreaming(input, path, name, info, stored);
+  }
+  if (error != ERR_NONE) return PackFailure(error, input, spill, path, name, options);
+  fields.crc = input.Crc();
+  const std::span<const uint8_t> prefix = encoder != nullptr ? encoder->CrcPrefix() : std::span<const uint8_t>();
+  if (!prefix.empty())
+    fields.crc = ChainCrc32(UpdateCrc32(kCrcPreset, prefix.data(), prefix.size()), input.Crc(), input.Size());
+  fields.unpackedSize = input.Size();
+  fields.packedSize = spill.Size();
+  PackedSource source;
+  source.memory = spill.Memory();
+  if (spill.Spilled()) {
+    source.file = spill.File();
+    source.path = kScratchName;
+    if (source.file == kInvalidFile) return status_.Fail(ERR_WRITE, std::string("cannot read back ") + kScratchName);
+  }
+  return WriteFileEntry(fields, tail, source);
+}
+
+ErrorCode ArchiveWriter::Pack(const EntryWriteOptions& options, MethodEncoder* encoder, bool solid,
+                              EntryInput& input, PackedSpill& spill) {
+  ErrorCode error = spill.Begin();
+  if (error != ERR_NONE) return error;
+  if (encoder == nullptr) {
+    error = CopyStored(input, spill);
+  } else {
+    const EncodeRequest request{options.method, options.dictionaryCode, options.filterHeader, solid, input.Size()};
+    error = encoder->EncodeStream(request, input, spill);
+  }
+  return error != ERR_NONE ? error : spill.End();
+}
+
+ErrorCode ArchiveWriter::CopyStored(EntryInput& input, ByteSink& output) {
+  std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(input.Size(), kCopyChunk)));
+  for (uint64_t left = input.Size(); left > 0;) {
+    const std::span<uint8_t> chunk = std::span(buffer).first(size_t(std::min<uint64_t>(left, buffer.size())));
+    if (!input.Read(chunk)) return ERR_FILE_ACCESS;
+    if (!output.Write(chunk)) return ERR_WRITE;
+    left -= chunk.size();
+  }
+  return ERR_NONE;
+}
+
+// Nothing of the entry reached the archive. An encoder's solid state has run ahead of it, though, so
+// the next entry starts afresh.
+ErrorCode ArchiveWriter::PackFailure(ErrorCode error, const EntryInput& input, const PackedSpill& spill,
+                                     const std::string& path, std::string_view name,
+                                     const EntryWriteOptions& options) {
+  continuesSolid_ = false;
+  if (input.Failed() && !path.empty()) {
+    if (input.Error() != 0) return InputFailure(path, input.Error());
+    inputError_ = "'" + path + "' changed while it was being packed";
+    return ERR_FILE_ACCESS;
+  }
+  if (spill.Failed()) {
+    std::string text = "cannot hold the packed data of '" + std::string(name) + "'";
+    if (spill.Error() != 0) text += ": " + SystemErrorText(spill.Error());
+    return status_.Fail(error == ERR_NONE ? ERR_WRITE : error, text);
+  }
+  return status_.Fail(error, "method " + std::to_string(options.method) + " failed");
+}
+
+bool ArchiveWriter::MayStore(const EntryWriteOptions& options) const {
+  // In a solid archive the next entry continues from this one's packed stream, so it must stay packed.
+  return options_.storeIncompressible && !options_.solid && options.method != method::kStored &&
+         options.encryptor == nullptr;
+}
+
+bool ArchiveWriter::ContinuesSolid() const { return options_.solid && continuesSolid_; }
 
 // Places one file entry, splitting its packed data over volumes: the header group must fit whole
 // into a volume, the data takes what room is left and continues in the next one. A part without
@@ -304,6 +335,7 @@ ErrorCode ArchiveWriter::WriteFileEntry(FileHeaderFields fields,
     first = false;
   }
   ++filesWritten_;
+  continuesSolid_ = true;
   return ERR_NONE;
 }
 
@@ -317,7 +349,7 @@ ErrorCode ArchiveWriter::CopyPacked(PackedSource& source, uint64_t count) {
   for (uint64_t left = count; left > 0;) {
     const size_t chunk = size_t(std::min<uint64_t>(left, buffer.size()));
     if (!ReadExactly(source.file, buffer.data(), chunk)) {
-      return status_.Fail(ERR_FILE_ACCESS, source.path + " changed while it was being stored");
+      return status_.Fail(ERR_FILE_ACCESS, source.path + " changed while it was being copied");
     }
     if (volumes_.WriteData(buffer.data(), chunk) != ERR_NONE) return status_.code;
     left -= chunk;

@@ -28,6 +28,9 @@
 
 namespace kvr {
 
+class EntryInput;
+class PackedSpill;
+
 // 1980-01-01 00:00:00, the earliest MS-DOS time; used for times MS-DOS cannot express.
 inline constexpr uint32_t kDefaultEntryDosTime = 0x00210000;
 
@@ -35,6 +38,8 @@ struct CommentText {
   std::string utf8;
   CommentTextKind kind = CommentTextKind::Ansi;  // Ansi keeps the UTF-8 bytes
 };
+
+inline constexpr uint64_t kDefaultPackedMemory = uint64_t(8) << 20;
 
 struct WriterOptions {
   bool solid = false;
@@ -52,6 +57,9 @@ struct WriterOptions {
   HeaderEncryptor* headerEncryptor = nullptr;  // encrypts every block after the main header
   ArchiveSigner* signer = nullptr;             // appends a signature block at Finish
   WriteProgress* progress = nullptr;           // told of every entry and of the bytes read
+  // Packed bytes of an entry beyond this many wait in a scratch file (in the archive's folder, else
+  // the temporary folder) until they are copied behind the entry's header.
+  uint64_t packedMemory = kDefaultPackedMemory;
 };
 
 // What an entry records besides its data.
@@ -141,11 +149,17 @@ class ArchiveWriter {
                       std::vector<std::vector<uint8_t>>& tail);
   ErrorCode PrepareFile(std::string_view name, const EntryMetadata& info, const EntryWriteOptions& options,
                         FileHeaderFields& fields, std::vector<std::vector<uint8_t>>& tail);
-  ErrorCode Pack(const EntryWriteOptions& options, std::span<const uint8_t> data,
-                 std::vector<uint8_t>& packed);
-  bool StoresInstead(const EntryWriteOptions& options, uint64_t size, uint64_t packedSize) const;
-  ErrorCode StoreFileStreaming(const std::string& path, FileHandle file, uint64_t size, std::string_view name,
-                               const EntryMetadata& info, const EntryWriteOptions& options);
+  ErrorCode StoreStreaming(EntryInput& input, const std::string& path, std::string_view name,
+                           const EntryMetadata& info, const EntryWriteOptions& options);
+  ErrorCode AddPacked(EntryInput& input, const std::string& path, std::string_view name,
+                      const EntryMetadata& info, const EntryWriteOptions& options);
+  ErrorCode Pack(const EntryWriteOptions& options, MethodEncoder* encoder, bool solid, EntryInput& input,
+                 PackedSpill& spill);
+  ErrorCode CopyStored(EntryInput& input, ByteSink& output);
+  ErrorCode PackFailure(ErrorCode error, const EntryInput& input, const PackedSpill& spill, const std::string& path,
+                        std::string_view name, const EntryWriteOptions& options);
+  bool MayStore(const EntryWriteOptions& options) const;
+  bool ContinuesSolid() const;
   ErrorCode WriteFileEntry(FileHeaderFields fields, const std::vector<std::vector<uint8_t>>& tail,
                            PackedSource& source);
   ErrorCode CopyPacked(PackedSource& source, uint64_t count);
@@ -158,6 +172,8 @@ class ArchiveWriter {
   State state_ = State::Idle;
   std::array<MethodEncoder*, 256> encoders_{};
   uint64_t filesWritten_ = 0;
+  bool continuesSolid_ = false;  // the next entry may continue the previous one's solid state
+  std::string spillFolder_;      // where scratch files for packed data go first
   std::string nameBytes_;  // stored name of the entry being written
   std::string inputError_;
 };

@@ -39,19 +39,47 @@ uint16_t AesEntryEncryptor::HeaderFlags() const {
   return kind_ == EntryCipherKind::Aes128 ? file_flag::kEncryptedKind1 : file_flag::kEncryptedKind2;
 }
 
-ErrorCode AesEntryEncryptor::Encrypt(std::vector<uint8_t>& packed) {
-  packed.resize(RoundUp(packed.size(), kAesBlockBytes), 0);
-  if (packed.empty()) return ERR_NONE;
+// Whole 16-byte blocks in place; each block stands alone, so pieces can be encrypted one by one.
+ErrorCode AesEntryEncryptor::EncryptBlocks(uint8_t* data, size_t size) const {
+  if (size == 0) return ERR_NONE;
   EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
   if (context == nullptr) return ERR_NO_MEMORY;
   const EVP_CIPHER* cipher = kind_ == EntryCipherKind::Aes128 ? EVP_aes_128_ecb() : EVP_aes_256_ecb();
   int written = 0;
   const bool ok = EVP_EncryptInit_ex(context, cipher, nullptr, key_, nullptr) == 1 &&
                   EVP_CIPHER_CTX_set_padding(context, 0) == 1 &&
-                  EVP_EncryptUpdate(context, packed.data(), &written, packed.data(), int(packed.size())) == 1 &&
-                  size_t(written) == packed.size();
+                  EVP_EncryptUpdate(context, data, &written, data, int(size)) == 1 && size_t(written) == size;
   EVP_CIPHER_CTX_free(context);  // also wipes the expanded key
   return ok ? ERR_NONE : ERR_BAD_PARAMETER;
+}
+
+ErrorCode AesEntryEncryptor::Encrypt(std::vector<uint8_t>& packed) {
+  packed.resize(RoundUp(packed.size(), kAesBlockBytes), 0);
+  return EncryptBlocks(packed.data(), packed.size());
+}
+
+ErrorCode AesEntryEncryptor::Begin() {
+  carry_.clear();
+  return ERR_NONE;
+}
+
+ErrorCode AesEntryEncryptor::Update(std::span<const uint8_t> packed, std::vector<uint8_t>& out) {
+  const size_t start = out.size();
+  out.insert(out.end(), carry_.begin(), carry_.end());
+  out.insert(out.end(), packed.begin(), packed.end());
+  const size_t whole = (out.size() - start) / kAesBlockBytes * kAesBlockBytes;
+  carry_.assign(out.begin() + long(start + whole), out.end());
+  out.resize(start + whole);
+  return EncryptBlocks(out.data() + start, whole);
+}
+
+ErrorCode AesEntryEncryptor::End(std::vector<uint8_t>& out) {
+  std::vector<uint8_t> last;
+  last.swap(carry_);
+  const ErrorCode error = Encrypt(last);
+  out.insert(out.end(), last.begin(), last.end());
+  OPENSSL_cleanse(last.data(), last.size());
+  return error;
 }
 
 struct BlowfishHeaderEncryptor::Schedule {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -33,9 +34,15 @@ class AesEntryEncryptor final : public EntryEncryptor {
 
   uint16_t HeaderFlags() const override;
   ErrorCode Encrypt(std::vector<uint8_t>& packed) override;
+  ErrorCode Begin() override;
+  ErrorCode Update(std::span<const uint8_t> packed, std::vector<uint8_t>& out) override;
+  ErrorCode End(std::vector<uint8_t>& out) override;
 
  private:
+  ErrorCode EncryptBlocks(uint8_t* data, size_t size) const;
+
   EntryCipherKind kind_;
+  std::vector<uint8_t> carry_;  // the bytes of an unfinished block
   uint8_t key_[kAes256KeyBytes] = {};  // kind 1 uses the first 16 bytes
 };
 

@@ -21,28 +21,58 @@ struct EncodeRequest {
   uint8_t dictionaryCode = 0;  // window of 32 KiB << code
   uint8_t filterHeader = 0;    // non-zero: the packed data must start with a filter word
   bool solid = false;          // continue from the state the previous entry left
+  uint64_t size = 0;           // bytes of the entry; the source holds exactly these
+};
+
+// Where an encoder takes an entry's bytes from. Read fills all of `into` or fails; an encoder never
+// asks for more than the entry's size in all. Rewind starts again at the entry's first byte (an
+// encoder that needs a look at the whole entry before packing reads it twice).
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual bool Read(std::span<uint8_t> into) = 0;
+  virtual bool Rewind() = 0;
+};
+
+// Where an encoder puts packed bytes, in order, as soon as it has them. False: stop packing.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual bool Write(std::span<const uint8_t> bytes) = 0;
 };
 
 // Packs the bytes of one entry. One instance serves one archive, so a solid encoder may keep its
-// state from one call to the next. Returns ERR_NONE or the error to report.
+// state from one call to the next. Returns ERR_NONE or the error to report; when the source or the
+// sink failed, the error is theirs to tell (the encoder returns ERR_FILE_ACCESS or ERR_WRITE), and a
+// solid encoder's state is then lost: the next entry must not continue it.
 class MethodEncoder {
  public:
   virtual ~MethodEncoder() = default;
-  virtual ErrorCode Encode(const EncodeRequest& request, std::span<const uint8_t> data,
-                           std::vector<uint8_t>& packed) = 0;
+  // Reads request.size bytes from `input` through a buffer of about the method's window plus a chunk.
+  virtual ErrorCode EncodeStream(const EncodeRequest& request, ByteSource& input, ByteSink& output) = 0;
+  // The same for an entry in memory (request.size is taken from `data`).
+  ErrorCode Encode(const EncodeRequest& request, std::span<const uint8_t> data, std::vector<uint8_t>& packed);
   // Bytes that the method's decoder adds to the entry's CRC ahead of the unpacked data (method 5's
   // parameter header); valid after Encode.
   virtual std::span<const uint8_t> CrcPrefix() const { return {}; }
 };
 
-// Encrypts one entry's packed bytes in place (it may pad them: readers decrypt whole 16-byte blocks
-// and stop at the unpacked size). HeaderFlags() names the kind: file_flag::kEncryptedKind1 or
-// file_flag::kEncryptedKind2.
+// Encrypts one entry's packed bytes (it may pad them: readers decrypt whole 16-byte blocks and stop at
+// the unpacked size). HeaderFlags() names the kind: file_flag::kEncryptedKind1 or
+// file_flag::kEncryptedKind2. The writer streams: Begin, Update with the packed bytes in pieces of any
+// size, then End; each appends what is ready to `out`. The default gathers the pieces for Encrypt,
+// which takes the whole entry in place; a cipher of independent blocks overrides the three.
 class EntryEncryptor {
  public:
   virtual ~EntryEncryptor() = default;
   virtual uint16_t HeaderFlags() const = 0;
   virtual ErrorCode Encrypt(std::vector<uint8_t>& packed) = 0;
+  virtual ErrorCode Begin();
+  virtual ErrorCode Update(std::span<const uint8_t> packed, std::vector<uint8_t>& out);
+  virtual ErrorCode End(std::vector<uint8_t>& out);
+
+ private:
+  std::vector<uint8_t> gathered_;
 };
 
 // Encrypts every block after the main header. The writer stores each block as a u16 length L and

@@ -275,10 +275,12 @@ TEST_F(ArchiveWriterTest, RefusesWhatCannotBeStored) {
 // Fakes that make the plug-in framing visible.
 class ReversingEncoder : public MethodEncoder {
  public:
-  ErrorCode Encode(const EncodeRequest& request, std::span<const uint8_t> data, Bytes& packed) override {
+  ErrorCode EncodeStream(const EncodeRequest& request, ByteSource& input, ByteSink& output) override {
     requests.push_back(request);
-    packed.assign(data.rbegin(), data.rend());
-    return ERR_NONE;
+    Bytes data(request.size);
+    if (!input.Read(data)) return ERR_FILE_ACCESS;
+    const Bytes packed(data.rbegin(), data.rend());
+    return output.Write(packed) ? ERR_NONE : ERR_WRITE;
   }
   std::vector<EncodeRequest> requests;
 };

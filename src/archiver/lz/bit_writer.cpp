@@ -27,9 +27,23 @@ std::vector<uint8_t> BitWriter::Finish() {
   if (pending_ > 0) EmitWord(uint32_t(accumulator_ << (32 - pending_)));
   accumulator_ = 0;
   pending_ = 0;
+  drained_ = 0;
   std::vector<uint8_t> out;
   out.swap(bytes_);
   return out;
+}
+
+bool BitWriter::DrainTo(ByteSink& sink) {
+  if (bytes_.empty()) return true;
+  const bool ok = sink.Write(bytes_);
+  drained_ += bytes_.size();
+  bytes_.clear();
+  return ok;
+}
+
+bool BitWriter::FinishTo(ByteSink& sink) {
+  const std::vector<uint8_t> last = Finish();
+  return last.empty() || sink.Write(last);
 }
 
 }  // namespace kvr::lzenc

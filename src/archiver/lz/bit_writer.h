@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "archiver/writer_hooks.h"
+
 namespace kvr::lzenc {
 
 class BitWriter {
@@ -15,14 +17,19 @@ class BitWriter {
   void Write(uint32_t value, unsigned count);
   void WriteByte(uint8_t value) { Write(value, 8); }
 
-  uint64_t BitCount() const { return uint64_t(bytes_.size()) * 8 + pending_; }
+  uint64_t BitCount() const { return (drained_ + uint64_t(bytes_.size())) * 8 + pending_; }
   // Pads the last word with zero bits and hands over the bytes; the writer is empty afterwards.
   std::vector<uint8_t> Finish();
+  // Streaming: hands the whole words written so far to `sink` (false when it refuses them), and at
+  // the end the padded last word too.
+  bool DrainTo(ByteSink& sink);
+  bool FinishTo(ByteSink& sink);
 
  private:
   void EmitWord(uint32_t word);
 
   std::vector<uint8_t> bytes_;
+  uint64_t drained_ = 0;      // bytes already handed to a sink
   uint64_t accumulator_ = 0;  // pending bits at the low end, oldest highest
   unsigned pending_ = 0;      // < 32 between calls
 };

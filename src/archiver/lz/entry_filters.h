@@ -1,15 +1,18 @@
 // Applies an entry's post-filters in the encoder's direction, block by block along the output
 // blocks the decoder will hand to its filters (they end where the window wraps and at the entry's
-// end), and writes the filter header that announces them.
+// end), and writes the filter header that announces them. FilteredReader does it as the entry is
+// read, one output block at a time.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "archiver/lz/bit_writer.h"
 #include "archiver/lz/filter_choice.h"
+#include "archiver/writer_hooks.h"
 #include "format/filter_records.h"
 
 namespace kvr::lzenc {
@@ -42,10 +45,41 @@ EntryFilters ApplyEntryFilters(const LzFilterChoice& choice, std::span<uint8_t> 
 // Filter word (low byte first), then the delta and image records.
 void WriteFilterHeader(BitWriter& out, const EntryFilters& filters);
 
-// The whole filter step of an entry with a filter header: the configured choice (or, when automatic,
-// the one that suits the data) applied to a copy of `data` in `filtered`, and the header written to
-// `out`. Returns the filter word sent.
-uint16_t FilterEntry(const LzFilterChoice& configured, std::span<const uint8_t> data, uint64_t firstBlock,
-                     uint64_t windowSize, BitWriter& out, std::vector<uint8_t>& filtered);
+class BlockFilters;  // the filters' state along one entry
+
+// An entry's bytes as its filters leave them, read in pieces of any size. With filters, whole output
+// blocks are read and filtered at once (the delta and image filters restart at every block), so the
+// reader holds up to one window; without them the bytes pass straight through.
+class FilteredReader {
+ public:
+  FilteredReader(ByteSource& source, uint64_t size, uint64_t firstBlock, uint64_t windowSize);
+  ~FilteredReader();
+  FilteredReader(const FilteredReader&) = delete;
+  FilteredReader& operator=(const FilteredReader&) = delete;
+
+  // For an entry with a filter header: the configured filters (or, when automatic, the ones that
+  // suit the entry's head), with the x86 filter kept only when a first pass over the entry finds
+  // every operand representable; writes the header to `out`. False when the source fails.
+  bool StartFilters(const LzFilterChoice& configured, BitWriter& out);
+  uint16_t Word() const { return filters_.word; }
+  // False when the source fails (or changed under the filters between the passes).
+  bool Read(std::span<uint8_t> into);
+
+ private:
+  bool ReadHead(LzFilterChoice& choice);
+  bool X86Fits(bool& fits);
+  bool NextBlock();
+  uint64_t BlockLength(uint64_t at) const;
+
+  ByteSource& source_;
+  uint64_t size_;
+  uint64_t firstBlock_;
+  uint64_t windowSize_;
+  EntryFilters filters_;
+  std::unique_ptr<BlockFilters> blockFilters_;
+  std::vector<uint8_t> block_;  // the current output block, filtered
+  size_t blockRead_ = 0;        // how much of it was handed out
+  uint64_t nextBlock_ = 0;      // entry offset of the block after it
+};
 
 }  // namespace kvr::lzenc

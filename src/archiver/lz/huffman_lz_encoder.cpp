@@ -29,7 +29,7 @@ namespace {
 
 constexpr unsigned kMaxLevel = method::kLastHuffmanLz;  // methods 1-4 are levels 1-4
 constexpr size_t kSegment = 16384;         // divides every window size
-constexpr size_t kChunk = 256 * kSegment;  // 4 MiB parsed at a time
+constexpr size_t kChunk = 64 * kSegment;  // 1 MiB parsed at a time: the parser's tables stay small
 constexpr size_t kMinModelledSegment = 64;
 constexpr double kModelledCandidateBitsPerByte = 2.5;  // LZ does better than this: not worth a try
 constexpr uint64_t kModelledSlack = 256;               // an extra block header around the segment
@@ -85,7 +85,8 @@ struct HuffmanLzEncoder::State {
   uint64_t windowPos = 0;  // where the decoder's window stands between entries
   HuffmanLzStats stats;
 
-  void EncodeEntry(BitWriter& out, std::span<const uint8_t> data, unsigned level, const DistanceSlots& slots);
+  ErrorCode EncodeEntry(BitWriter& out, FilteredReader& input, uint64_t size, unsigned level,
+                        const DistanceSlots& slots, ByteSink& output);
   void EncodeChunk(BitWriter& out, std::span<const uint8_t> chunk, size_t chunkStart, unsigned level,
                    EntryParser& parser, SymbolHistory& history, const DistanceSlots& slots);
   std::vector<Segment> SplitChunk(size_t chunkStart, size_t chunkEnd) const;
@@ -105,8 +106,7 @@ void HuffmanLzEncoder::SetFilter(const LzFilterChoice& filter) { state_->options
 void HuffmanLzEncoder::SetLevel(unsigned level) { state_->options.level = level; }
 const HuffmanLzStats& HuffmanLzEncoder::LastEntryStats() const { return state_->stats; }
 
-ErrorCode HuffmanLzEncoder::Encode(const EncodeRequest& request, std::span<const uint8_t> data,
-                                   std::vector<uint8_t>& packed) {
+ErrorCode HuffmanLzEncoder::EncodeStream(const EncodeRequest& request, ByteSource& input, ByteSink& output) {
   if (request.method < 1 || request.method > kMaxLevel) return ERR_UNKNOWN_METHOD;
   if (request.dictionaryCode > kMaxDictionaryCode) return ERR_BAD_PARAMETER;
   State& state = *state_;
@@ -117,44 +117,50 @@ ErrorCode HuffmanLzEncoder::Encode(const EncodeRequest& request, std::span<const
   const unsigned level =
       std::clamp(state.options.level != 0 ? state.options.level : request.method, 1u, kMaxLevel);
   const DistanceSlots& slots = DistanceSlotsFor(windowSize);
+  ErrorCode error = ERR_NONE;
   try {
     if (!solid) {
       if (level == kMaxLevel)
         state.finder.Reset(std::min(windowSize, slots.MaxDistance()), kTopHashBits, kTopHashBytes);
       else
         state.finder.Reset(std::min(windowSize, slots.MaxDistance()));
+      state.finder.Reserve(size_t(std::min<uint64_t>(request.size, std::min(windowSize, slots.MaxDistance()) + kChunk)));
       state.windowPos = 0;
     }
     state.used = true;
     state.windowSize = windowSize;
     BitWriter out;
-    std::vector<uint8_t> filtered;
-    std::span<const uint8_t> source = data;
     state.stats = {};
+    FilteredReader reader(input, request.size, windowSize - state.windowPos, windowSize);
     if (request.filterHeader != 0) {
-      state.stats.filterWord =
-          FilterEntry(state.options.filter, data, windowSize - state.windowPos, windowSize, out, filtered);
-      source = filtered;
+      if (!reader.StartFilters(state.options.filter, out)) error = ERR_FILE_ACCESS;
+      state.stats.filterWord = reader.Word();
     }
-    state.EncodeEntry(out, source, level, slots);
-    state.windowPos = (state.windowPos + data.size()) & (windowSize - 1);
-    packed = out.Finish();
+    if (error == ERR_NONE) error = state.EncodeEntry(out, reader, request.size, level, slots, output);
+    if (error == ERR_NONE && !out.FinishTo(output)) error = ERR_WRITE;
+    state.windowPos = (state.windowPos + request.size) & (windowSize - 1);
   } catch (const std::bad_alloc&) {
-    state.used = false;  // the solid state is lost; a later solid entry could not be decoded anyway
-    return ERR_NO_MEMORY;
+    error = ERR_NO_MEMORY;
   }
-  return ERR_NONE;
+  // The solid state is lost; a later solid entry could not be decoded anyway.
+  if (error != ERR_NONE) state.used = false;
+  return error;
 }
 
-void HuffmanLzEncoder::State::EncodeEntry(BitWriter& out, std::span<const uint8_t> data, unsigned level,
-                                          const DistanceSlots& slots) {
+ErrorCode HuffmanLzEncoder::State::EncodeEntry(BitWriter& out, FilteredReader& input, uint64_t size,
+                                               unsigned level, const DistanceSlots& slots, ByteSink& output) {
   EntryParser parser(finder, slots, level);
   SymbolHistory history;
-  for (size_t at = 0; at < data.size();) {
-    const size_t end = std::min(data.size(), NextBoundary(at) + kChunk - kSegment);
-    EncodeChunk(out, data.subspan(at, end - at), at, level, parser, history, slots);
+  std::vector<uint8_t> chunk;
+  for (size_t at = 0; at < size;) {
+    const size_t end = size_t(std::min<uint64_t>(size, NextBoundary(at) + kChunk - kSegment));
+    chunk.resize(end - at);
+    if (!input.Read(chunk)) return ERR_FILE_ACCESS;
+    EncodeChunk(out, chunk, at, level, parser, history, slots);
+    if (!out.DrainTo(output)) return ERR_WRITE;
     at = end;
   }
+  return ERR_NONE;
 }
 
 std::vector<Segment> HuffmanLzEncoder::State::SplitChunk(size_t chunkStart, size_t chunkEnd) const {

@@ -45,8 +45,7 @@ class HuffmanLzEncoder : public MethodEncoder {
 
   // Methods 1..4 only (ERR_UNKNOWN_METHOD otherwise). A solid entry must keep the dictionary size of
   // the entry before it (ERR_BAD_PARAMETER otherwise, as the decoder could not follow).
-  ErrorCode Encode(const EncodeRequest& request, std::span<const uint8_t> data,
-                   std::vector<uint8_t>& packed) override;
+  ErrorCode EncodeStream(const EncodeRequest& request, ByteSource& input, ByteSink& output) override;
 
   const HuffmanLzStats& LastEntryStats() const;
 

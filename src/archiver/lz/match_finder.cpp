@@ -28,6 +28,12 @@ void MatchFinder::Reset(uint32_t maxDistance, unsigned hashBits, unsigned hashBy
   paired_ = 0;
 }
 
+void MatchFinder::Reserve(size_t positions) {
+  data_.reserve(positions);
+  prev_.reserve(positions);
+  pairDistance_.reserve(positions);
+}
+
 void MatchFinder::Slide() {
   const size_t keep = std::min<size_t>(data_.size(), maxDistance_);
   const size_t shift = data_.size() - keep;

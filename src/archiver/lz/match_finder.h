@@ -46,6 +46,9 @@ class MatchFinder {
   // data want more hash bits, so that the chains hold fewer strangers. `hashBytes` (3 or 4) is how many
   // bytes the chains hash: with 4, candidates of exactly 3 bytes turn up only by hash collision.
   void Reset(uint32_t maxDistance, unsigned hashBits = kDefaultHashBits, unsigned hashBytes = kDefaultHashBytes);
+  // Room for `positions` (history plus the largest stretch appended at once) from the start, so that
+  // the buffers never grow by doubling past what they will hold.
+  void Reserve(size_t positions);
   // Drops history beyond maxDistance, appends `bytes` and chains every position whose three bytes are
   // now known. Returns the buffer offset of the first appended byte.
   size_t Append(std::span<const uint8_t> bytes);

@@ -45,7 +45,7 @@ struct RangeLzEncoder::State {
   uint64_t windowPos = 0;  // where the decoder's window stands between entries
 
   void ResetFinder(uint32_t maxDistance, unsigned hashBits);
-  void EncodeEntry(BitWriter& out, std::span<const uint8_t> data);
+  ErrorCode EncodeEntry(BitWriter& out, FilteredReader& input, uint64_t size, ByteSink& output);
 };
 
 RangeLzEncoder::RangeLzEncoder(const RangeLzOptions& options) : state_(std::make_unique<State>()) {
@@ -54,8 +54,7 @@ RangeLzEncoder::RangeLzEncoder(const RangeLzOptions& options) : state_(std::make
 
 RangeLzEncoder::~RangeLzEncoder() = default;
 
-ErrorCode RangeLzEncoder::Encode(const EncodeRequest& request, std::span<const uint8_t> data,
-                                 std::vector<uint8_t>& packed) {
+ErrorCode RangeLzEncoder::EncodeStream(const EncodeRequest& request, ByteSource& input, ByteSink& output) {
   if (request.method != kMethod) return ERR_UNKNOWN_METHOD;
   if (request.dictionaryCode > kMaxDictionaryCode) return ERR_BAD_PARAMETER;
   State& state = *state_;
@@ -63,29 +62,27 @@ ErrorCode RangeLzEncoder::Encode(const EncodeRequest& request, std::span<const u
   // The decoder takes the first entry it sees as non-solid, whatever the header says.
   const bool solid = request.solid && state.used;
   if (solid && windowSize != state.windowSize) return ERR_BAD_PARAMETER;
+  ErrorCode error = ERR_NONE;
   try {
     if (!solid) {
-      state.ResetFinder(std::min(windowSize, kRlzMaxDistance), HashBitsFor(windowSize, data.size()));
+      state.ResetFinder(std::min(windowSize, kRlzMaxDistance), HashBitsFor(windowSize, request.size));
       state.coder.ResetModels();
       state.windowPos = 0;
     }
     state.used = true;
     state.windowSize = windowSize;
     BitWriter out;
-    std::vector<uint8_t> filtered;
-    std::span<const uint8_t> source = data;
-    if (request.filterHeader != 0) {
-      FilterEntry(state.options.filter, data, windowSize - state.windowPos, windowSize, out, filtered);
-      source = filtered;
-    }
-    state.EncodeEntry(out, source);
-    state.windowPos = (state.windowPos + data.size()) & (windowSize - 1);
-    packed = out.Finish();
+    FilteredReader reader(input, request.size, windowSize - state.windowPos, windowSize);
+    if (request.filterHeader != 0 && !reader.StartFilters(state.options.filter, out)) error = ERR_FILE_ACCESS;
+    if (error == ERR_NONE) error = state.EncodeEntry(out, reader, request.size, output);
+    if (error == ERR_NONE && !out.FinishTo(output)) error = ERR_WRITE;
+    state.windowPos = (state.windowPos + request.size) & (windowSize - 1);
   } catch (const std::bad_alloc&) {
-    state.used = false;  // the solid state is lost; a later solid entry could not be decoded anyway
-    return ERR_NO_MEMORY;
+    error = ERR_NO_MEMORY;
   }
-  return ERR_NONE;
+  // The solid state is lost; a later solid entry could not be decoded anyway.
+  if (error != ERR_NONE) state.used = false;
+  return error;
 }
 
 void RangeLzEncoder::State::ResetFinder(uint32_t maxDistance, unsigned hashBits) {
@@ -97,19 +94,25 @@ void RangeLzEncoder::State::ResetFinder(uint32_t maxDistance, unsigned hashBits)
   }
 }
 
-void RangeLzEncoder::State::EncodeEntry(BitWriter& out, std::span<const uint8_t> data) {
+ErrorCode RangeLzEncoder::State::EncodeEntry(BitWriter& out, FilteredReader& input, uint64_t size,
+                                             ByteSink& output) {
   RangeEncoder rc(out);
   const RlzParseParams params = RlzParamsForLevel(options.level);
   const uint32_t maxDistance = params.tree ? tree.MaxDistance() : chains.MaxDistance();
   RangeLzParser parser(params.tree ? nullptr : &chains, params.tree ? &tree : nullptr, coder, params, maxDistance);
   StepContext ctx;
-  for (size_t at = 0; at < data.size(); at += kChunk) {
-    const std::span<const uint8_t> chunk = data.subspan(at, std::min(kChunk, data.size() - at));
-    const bool more = at + chunk.size() < data.size();
+  std::vector<uint8_t> chunk;
+  for (uint64_t at = 0; at < size;) {
+    chunk.resize(size_t(std::min<uint64_t>(kChunk, size - at)));
+    if (!input.Read(chunk)) return ERR_FILE_ACCESS;
+    const bool more = at + chunk.size() < size;
     const size_t begin = params.tree ? tree.Append(chunk, more) : chains.Append(chunk);
     parser.Encode(rc, begin, begin + chunk.size(), ctx);
+    if (!out.DrainTo(output)) return ERR_WRITE;
+    at += chunk.size();
   }
   rc.Flush();
+  return ERR_NONE;
 }
 
 }  // namespace kvr

@@ -31,8 +31,7 @@ class RangeLzEncoder : public MethodEncoder {
 
   // Method 7 only (ERR_UNKNOWN_METHOD otherwise). A solid entry must keep the dictionary size of the
   // entry before it (ERR_BAD_PARAMETER otherwise, as the decoder could not follow).
-  ErrorCode Encode(const EncodeRequest& request, std::span<const uint8_t> data,
-                   std::vector<uint8_t>& packed) override;
+  ErrorCode EncodeStream(const EncodeRequest& request, ByteSource& input, ByteSink& output) override;
 
  private:
   struct State;

@@ -32,8 +32,9 @@ std::optional<uint32_t> X86Encode(uint32_t value, uint32_t position, uint32_t bo
   return std::nullopt;
 }
 
-bool X86Encoder::Apply(std::span<uint8_t> block) {
-  const size_t length = block.size();
+// The operand bytes are skipped once visited, so where the scan goes depends only on the original
+// bytes: checking without storing walks the same positions.
+bool X86Encoder::Scan(uint8_t* block, size_t length, bool store) {
   const uint32_t base = position_;
   position_ += uint32_t(length);
   if (length < kMinBlock) return true;
@@ -44,7 +45,7 @@ bool X86Encoder::Apply(std::span<uint8_t> block) {
     }
     const std::optional<uint32_t> stored = X86Encode(LoadLe32(&block[i + 1]), base + uint32_t(i), bound_);
     if (!stored) return false;
-    StoreLe32(&block[i + 1], *stored);
+    if (store) StoreLe32(&block[i + 1], *stored);
     i += 1 + kOperandBytes;
   }
   return true;

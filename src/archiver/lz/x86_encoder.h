@@ -22,9 +22,14 @@ class X86Encoder {
   explicit X86Encoder(uint32_t bound) : bound_(bound) {}
   // One output block, in place. False when an operand cannot be represented; the block is then
   // partly transformed and the entry must be sent without the filter.
-  bool Apply(std::span<uint8_t> block);
+  bool Apply(std::span<uint8_t> block) { return Scan(block.data(), block.size(), true); }
+  // Whether Apply would take every operand of the block, without changing it (positions move on as
+  // for Apply).
+  bool Check(std::span<const uint8_t> block) { return Scan(const_cast<uint8_t*>(block.data()), block.size(), false); }
 
  private:
+  bool Scan(uint8_t* block, size_t length, bool store);
+
   uint32_t bound_;
   uint32_t position_ = 0;
 };

@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "archiver/lz/range_encoder.h"
 #include "codec/multimedia/byte_predictor.h"
 
 namespace kvr::audio {
@@ -18,9 +17,11 @@ constexpr uint32_t kModelLimit = 2048;
 constexpr size_t kContexts = 256;
 constexpr size_t kModelsPerContext = 1 + kNibbleSymbols;
 
-class ByteChannelCoder {
+}  // namespace
+
+class ByteStreamWriter::ChannelCoder {
  public:
-  ByteChannelCoder() {
+  ChannelCoder() {
     predictor_.Reset();
     for (size_t i = 0; i < kContexts * kModelsPerContext; ++i)
       models_.emplace_back(kNibbleSymbols, kModelIncrement, kModelLimit);
@@ -40,23 +41,24 @@ class ByteChannelCoder {
   std::deque<lzenc::AdaptiveModel> models_;  // the models cannot move, so no vector
 };
 
-}  // namespace
+ByteStreamWriter::ByteStreamWriter(lzenc::BitWriter& out, uint32_t channels)
+    : coder_(out), channels_(channels), contexts_(channels, 0) {
+  for (uint32_t c = 0; c < channels; ++c) coders_.push_back(std::make_unique<ChannelCoder>());
+}
 
-void WriteByteStream(lzenc::BitWriter& out, std::span<const uint8_t> samples, uint32_t channels) {
-  lzenc::RangeEncoder coder(out);
-  std::vector<std::unique_ptr<ByteChannelCoder>> coders;
-  for (uint32_t c = 0; c < channels; ++c) coders.push_back(std::make_unique<ByteChannelCoder>());
-  std::vector<uint8_t> contexts(channels, 0);
-  uint8_t crossed = 0;  // two channels: the latest residual of either
+ByteStreamWriter::~ByteStreamWriter() = default;
+
+void ByteStreamWriter::Write(std::span<const uint8_t> samples) {
   for (size_t i = 0; i < samples.size(); ++i) {
-    const uint32_t c = uint32_t(i % channels);
-    if (channels == 2) {
-      crossed = coders[c]->Code(coder, crossed, samples[i]);
+    const uint32_t c = uint32_t(i % channels_);
+    if (channels_ == 2) {
+      crossed_ = coders_[c]->Code(coder_, crossed_, samples[i]);
     } else {
-      contexts[c] = coders[c]->Code(coder, contexts[c], samples[i]);
+      contexts_[c] = coders_[c]->Code(coder_, contexts_[c], samples[i]);
     }
   }
-  coder.Flush();
 }
+
+void ByteStreamWriter::Finish() { coder_.Flush(); }
 
 }  // namespace kvr::audio

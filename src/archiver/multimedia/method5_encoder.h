@@ -20,8 +20,7 @@ class Method5Encoder final : public MethodEncoder {
   static constexpr uint8_t kMethod = 5;
   static constexpr size_t kHeaderBytes = 18;
 
-  ErrorCode Encode(const EncodeRequest& request, std::span<const uint8_t> data,
-                   std::vector<uint8_t>& packed) override;
+  ErrorCode EncodeStream(const EncodeRequest& request, ByteSource& input, ByteSink& output) override;
   std::span<const uint8_t> CrcPrefix() const override { return header_; }
 
  private:

@@ -12,7 +12,7 @@
 namespace kvr::audio {
 namespace {
 
-constexpr uint32_t kBlockFrames = 4608;
+constexpr uint32_t kBlockFrames = kWordBlockFrames;
 constexpr uint32_t kSplitLevels = 2;  // 4608 -> 2304 -> 1152
 constexpr uint32_t kLengthBits = 13;
 constexpr uint32_t kModeBits = 2;
@@ -41,12 +41,14 @@ struct PlannedBlock {
   uint64_t bits = 0;
 };
 
-class BlockPlanner {
+}  // namespace
+
+class WordBlockWriter::Planner {
  public:
-  BlockPlanner(std::span<const uint8_t> samples, uint32_t channels)
-      : samples_(samples), channels_(channels), input_(channels, std::vector<int32_t>(kBlockFrames)) {
+  explicit Planner(uint32_t channels) : channels_(channels), input_(channels, std::vector<int32_t>(kBlockFrames)) {
     for (auto& s : signals_) s.resize(kBlockFrames);
   }
+  void SetSamples(std::span<const uint8_t> samples) { samples_ = samples; }
 
   // The blocks for the `n` frames from `start` (n <= 4608): whole or split, whichever is cheaper.
   uint64_t Plan(size_t start, uint32_t n, uint32_t level, std::vector<PlannedBlock>& plan) {
@@ -108,15 +110,18 @@ class BlockPlanner {
   std::array<ChannelCoder, kSignals> coders_;
 };
 
-}  // namespace
+WordBlockWriter::WordBlockWriter(uint32_t channels)
+    : channels_(channels), planner_(std::make_unique<Planner>(channels)) {}
 
-void WriteWordBlocks(lzenc::BitWriter& out, std::span<const uint8_t> samples, uint32_t channels) {
-  const size_t frames = samples.size() / (2 * size_t(channels));
-  BlockPlanner planner(samples, channels);
+WordBlockWriter::~WordBlockWriter() = default;
+
+void WordBlockWriter::Write(lzenc::BitWriter& out, std::span<const uint8_t> samples) {
+  const size_t frames = samples.size() / (2 * size_t(channels_));
+  planner_->SetSamples(samples);
   std::vector<PlannedBlock> plan;
   for (size_t start = 0; start < frames; start += kBlockFrames) {
     plan.clear();
-    planner.Plan(start, uint32_t(std::min<size_t>(kBlockFrames, frames - start)), 0, plan);
+    planner_->Plan(start, uint32_t(std::min<size_t>(kBlockFrames, frames - start)), 0, plan);
     for (const PlannedBlock& block : plan) {
       WriteHeader(out, block.mode, block.n);
       for (const ChannelCoding& coding : block.channels) ChannelCoder::Write(out, coding);

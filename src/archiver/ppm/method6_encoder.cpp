@@ -3,6 +3,9 @@
 // learns exactly as it does when decoding.
 #include "archiver/ppm/method6_encoder.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "archiver/lz/bit_writer.h"
 #include "archiver/lz/range_encoder.h"
 
@@ -15,6 +18,7 @@ constexpr uint8_t kMethod = 6;
 constexpr unsigned kOrderBits = 8;
 constexpr unsigned kMemoryBits = 10;
 constexpr uint8_t kNoFilterWord[2] = {0, 0};
+constexpr size_t kReadChunk = 64 * 1024;
 
 }  // namespace
 
@@ -109,8 +113,7 @@ Method6Encoder::~Method6Encoder() = default;
 
 const PpmModel& Method6Encoder::Model() const { return state_->model; }
 
-ErrorCode Method6Encoder::Encode(const EncodeRequest& request, std::span<const uint8_t> data,
-                                 std::vector<uint8_t>& packed) {
+ErrorCode Method6Encoder::EncodeStream(const EncodeRequest& request, ByteSource& input, ByteSink& output) {
   if (request.method != kMethod) return ERR_UNKNOWN_METHOD;
   if (options_.order < PpmEncoderOptions::kMinOrder || options_.order > PpmEncoderOptions::kMaxOrder ||
       options_.memoryMegabytes < PpmEncoderOptions::kMinMemoryMegabytes ||
@@ -123,21 +126,28 @@ ErrorCode Method6Encoder::Encode(const EncodeRequest& request, std::span<const u
   lzenc::RangeEncoder coder(bits);
   const bool continueModel = request.solid && st.modelReady;
   State::EncodeBits(coder, continueModel ? 1 : 0, 1);
+  st.modelReady = false;  // until this entry is whole
   if (!continueModel) {
     State::EncodeBits(coder, uint32_t(options_.order), kOrderBits);
     State::EncodeBits(coder, options_.memoryMegabytes, kMemoryBits);
-    st.modelReady = false;
     if (!st.model.heap.Allocate(options_.memoryMegabytes)) return ERR_NO_MEMORY;
     if (!st.model.StartModel(options_.order)) return ERR_NO_MEMORY;
   }
-  for (uint8_t byte : data) {
-    if (!st.EncodeSymbol(coder, byte)) {
-      st.model.Discard();
-      return ERR_BAD_PARAMETER;  // the model lost a symbol it must always be able to code
+  std::vector<uint8_t> chunk(size_t(std::min<uint64_t>(request.size, kReadChunk)));
+  for (uint64_t left = request.size; left > 0;) {
+    const std::span<uint8_t> piece = std::span(chunk).first(size_t(std::min<uint64_t>(left, chunk.size())));
+    if (!input.Read(piece)) return ERR_FILE_ACCESS;
+    for (uint8_t byte : piece) {
+      if (!st.EncodeSymbol(coder, byte)) {
+        st.model.Discard();
+        return ERR_BAD_PARAMETER;  // the model lost a symbol it must always be able to code
+      }
     }
+    if (!bits.DrainTo(output)) return ERR_WRITE;
+    left -= piece.size();
   }
   coder.Flush();
-  packed = bits.Finish();
+  if (!bits.FinishTo(output)) return ERR_WRITE;
   st.modelReady = true;
   return ERR_NONE;
 }

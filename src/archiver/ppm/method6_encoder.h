@@ -34,8 +34,7 @@ class Method6Encoder final : public MethodEncoder {
 
   // Method 6 only (ERR_UNKNOWN_METHOD otherwise); ERR_BAD_PARAMETER for an order or memory out of
   // range, ERR_NO_MEMORY when the model's memory can't be had.
-  ErrorCode Encode(const EncodeRequest& request, std::span<const uint8_t> data,
-                   std::vector<uint8_t>& packed) override;
+  ErrorCode EncodeStream(const EncodeRequest& request, ByteSource& input, ByteSink& output) override;
 
   // The model after the last entry; tests read its events (restarts, merge passes).
   const ppm::PpmModel& Model() const;
