@@ -29,6 +29,7 @@ TEST(KvrPermissionsTest, EveryMethodRestoresPermissionsUnderTheUmask) {
                           {"-m", "4"}, {"-m", "5"}, {"-m", "6"},            {"-m", "7", "--solid"}};
   TempDir dir;
   MakePermissionTree(dir);
+  int runs = 0;
   for (const Args& method : methods) {
     for (const mode_t umask : {mode_t(022), mode_t(077)}) {
       char label[64];
@@ -37,14 +38,14 @@ TEST(KvrPermissionsTest, EveryMethodRestoresPermissionsUnderTheUmask) {
       SCOPED_TRACE(label);
       ScopedUmask mask(umask);
       std::filesystem::remove(dir / "out.kvr");
-      std::filesystem::remove_all(dir / "dest");
+      const std::string dest = "dest" + std::to_string(++runs);  // a read-only folder stays behind
       Args add = {"a", "out.kvr", "src"};
       add.insert(add.end(), method.begin(), method.end());
       const KvrRun made = RunKvr(add, dir.Path());
       ASSERT_EQ(made.exitCode, 0) << made.err;
-      const KvrRun extracted = RunKvr({"x", "out.kvr", "-o", "dest"}, dir.Path());
+      const KvrRun extracted = RunKvr({"x", "out.kvr", "-o", dest}, dir.Path());
       ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
-      ExpectPermissions(dir / "dest", umask);
+      ExpectPermissions(dir / dest, umask);
     }
   }
 }
