@@ -54,8 +54,12 @@ EntryMetadata MetadataFromTime(FileTime writeUtc, uint32_t attributes) {
 bool ReadEntryMetadata(const char* path, EntryMetadata& info) {
   uint32_t attributes = 0;
   FileTime write = 0;
-  if (!GetAttributesAt(path, attributes) || !LastWriteTime(path, write)) return false;
+  uint32_t permissions = 0;
+  if (!GetAttributesAt(path, attributes) || !LastWriteTime(path, write) || !GetPermissionsAt(path, permissions))
+    return false;
   info = MetadataFromTime(write, attributes);
+  info.hasPermissions = true;
+  info.permissions = permissions;
   return true;
 }
 
@@ -112,13 +116,15 @@ ErrorCode ArchiveWriter::BuildComment(const CommentText& comment, std::vector<ui
   return ERR_NONE;
 }
 
-// The blocks behind an entry's header: the "PHKV" times, then the comment; flags announce them.
+// The blocks behind an entry's header: the "PHKV" times, the permissions, then the comment; flags
+// announce them, each extra block the next one.
 ErrorCode ArchiveWriter::BuildTail(const EntryMetadata& info, const EntryWriteOptions& options,
                                    uint16_t& flags, std::vector<std::vector<uint8_t>>& tail) {
-  if (options_.fileTimes && info.hasFileTimes) {
-    flags |= file_flag::kExtraFollows;
-    tail.push_back(BuildTimesExtraBlock(info.creation, info.access, info.write, false));
-  }
+  const bool times = options_.fileTimes && info.hasFileTimes;
+  const bool permissions = options_.permissions && info.hasPermissions;
+  if (times || permissions) flags |= file_flag::kExtraFollows;
+  if (times) tail.push_back(BuildTimesExtraBlock(info.creation, info.access, info.write, permissions));
+  if (permissions) tail.push_back(BuildPermissionsExtraBlock(info.permissions, false));
   if (options.comment) {
     flags |= file_flag::kComment;
     tail.emplace_back();

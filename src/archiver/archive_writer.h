@@ -45,6 +45,7 @@ struct WriterOptions {
   bool solid = false;
   bool oemNames = false;    // names in CP437 (flag 0x0040) when every character fits, else UTF-8
   bool fileTimes = false;   // a "PHKV" extra block behind every entry that has file times
+  bool permissions = false;  // a permissions extra block behind every entry that has permission bits
   uint64_t volumeSize = 0;  // split into volumes of at most this many bytes; 0: one file
   // Lets a header end a volume with a part of packed size 0 whose data all goes to the next one
   // (valid, but only useful for testing readers); otherwise such an entry moves to the next volume.
@@ -70,12 +71,15 @@ struct EntryMetadata {
   FileTime creation = 0;  // UTC, used when hasFileTimes
   FileTime access = 0;
   FileTime write = 0;
+  bool hasPermissions = false;
+  uint32_t permissions = 0;  // POSIX permission bits (st_mode & 07777), used when hasPermissions
 };
 
 // dosTime from writeUtc in local time; all three file times = writeUtc.
 EntryMetadata MetadataFromTime(FileTime writeUtc, uint32_t attributes);
-// Attributes and modification time of a file or folder (this system does not report the creation
-// and access times to the writer, so all three are the modification time). False when missing.
+// Attributes, permission bits and modification time of a file or folder (this system does not report
+// the creation and access times to the writer, so all three are the modification time). False when
+// missing.
 bool ReadEntryMetadata(const char* path, EntryMetadata& info);
 
 struct EntryWriteOptions {

@@ -140,6 +140,13 @@ std::vector<uint8_t> BuildTimesExtraBlock(FileTime creation, FileTime access, Fi
   return block.Finish();
 }
 
+std::vector<uint8_t> BuildPermissionsExtraBlock(uint32_t permissions, bool chained) {
+  BlockBytes block(block::kExtra, chained ? file_flag::kExtraFollows : 0);
+  block.PutBytes(kPermissionsExtraTag, kExtraTagSize);
+  block.Put32(permissions & kStoredPermissionBits);
+  return block.Finish();
+}
+
 std::vector<uint8_t> BuildRecoveryBlock(uint32_t recoveryValue, uint64_t blockCount, uint64_t sectorCount) {
   BlockBytes block(block::kRecovery, 0);
   block.PutZeros(recovery_offset::kValue - kBlockHeaderSize);

@@ -57,6 +57,9 @@ bool BuildExtraBlock(std::string_view tag, std::span<const uint8_t> payload, boo
                      std::vector<uint8_t>& out);
 // The "PHKV" block: creation, last access and last write time (UTC), 35 bytes.
 std::vector<uint8_t> BuildTimesExtraBlock(FileTime creation, FileTime access, FileTime write, bool chained);
+// Our permissions block: the POSIX permission bits as a u32 (only those of kStoredPermissionBits are
+// kept), 15 bytes.
+std::vector<uint8_t> BuildPermissionsExtraBlock(uint32_t permissions, bool chained);
 
 // 32 bytes: recoveryValue at 12, blockCount at 16, sectorCount at 24; the data area is separate.
 std::vector<uint8_t> BuildRecoveryBlock(uint32_t recoveryValue, uint64_t blockCount, uint64_t sectorCount);

@@ -1,6 +1,6 @@
 // Output paths and the files behind them: planning a stored name's place below the target folder,
 // creating its folders component by component from one target folder handle, and putting each
-// finished file in place with its times and attributes.
+// finished file in place with its times and attributes; folders get their permissions at the end.
 #include "engine/disk_writer.h"
 
 #include <algorithm>
@@ -60,6 +60,7 @@ void DiskWriter::Configure(const ExtractOptions& options, std::string targetFold
   target_ = FolderHandle();
   walked_ = FolderHandle();
   walkedComponents_.clear();
+  folderPermissions_.clear();
 }
 
 void DiskWriter::Reset() {
@@ -110,12 +111,32 @@ BelowStatus DiskWriter::FolderOf(const std::vector<std::string>& components, siz
   return BelowStatus::kDone;
 }
 
-BelowStatus DiskWriter::CreateFolder(const OutputTarget& target) {
+// A folder the caller chose keeps the permissions it has.
+BelowStatus DiskWriter::CreateFolder(const OutputTarget& target, const FileEntry& entry) {
   Close(Unfinished::kDiscard);
   if (target.callerPath)
     return OpenTargetFolder(target.path, callerFolder_) == BelowStatus::kDone ? BelowStatus::kDone : BelowStatus::kFailed;
   const FolderHandle* folder = nullptr;
-  return FolderOf(target.components, target.components.size(), folder);
+  const BelowStatus status = FolderOf(target.components, target.components.size(), folder);
+  if (status == BelowStatus::kDone && entry.hasPermissions && RestoresAttributes() && !target.components.empty())
+    folderPermissions_.push_back({target.components, entry.permissions});
+  return status;
+}
+
+// Children before their parents, deepest first: a folder without write or search permission for
+// its owner is changed only when nothing below it is left to do. A folder that went away is not made
+// again. (A loop per depth rather than a sort keeps the self-extractor small; names are short.)
+void DiskWriter::ApplyFolderPermissions() {
+  size_t depth = 0;
+  for (const FolderPermissions& item : folderPermissions_) depth = std::max(depth, item.components.size());
+  for (; depth > 0 && target_.IsOpen(); --depth) {
+    for (const FolderPermissions& item : folderPermissions_) {
+      FolderHandle folder;
+      if (item.components.size() == depth && OpenFoldersBelow(target_, Views(item.components, depth), folder))
+        SetPermissionsOf(folder.Get(), item.permissions);
+    }
+  }
+  folderPermissions_.clear();
 }
 
 // A path the caller chose is used as given: its folder is opened like a target folder.
@@ -144,6 +165,21 @@ bool DiskWriter::Write(const uint8_t* data, size_t size) {
   return true;
 }
 
+bool DiskWriter::RestoresAttributes() const { return attributeMode_ <= kAttributesWithArchive; }
+
+// Stored permission bits win over the attributes; without them only read-only has an effect.
+void DiskWriter::RestoreAttributes(FileHandle file, const FileEntry& entry) const {
+  if (!RestoresAttributes()) return;
+  if (entry.hasPermissions) {
+    SetPermissionsOf(file, entry.permissions);
+    return;
+  }
+  uint32_t attributes = entry.attributes;
+  if (attributeMode_ == kAttributesWithoutArchive) attributes &= ~kAttrArchive;
+  if (attributeMode_ == kAttributesWithArchive) attributes |= kAttrArchive;
+  SetAttributesOf(file, attributes);
+}
+
 bool DiskWriter::Finish(const FileEntry& entry) {
   const FileHandle file = output_.Handle();
   if (restoreFileTimes_ && entry.hasFileTimes) {
@@ -155,12 +191,7 @@ bool DiskWriter::Finish(const FileEntry& entry) {
   } else {
     SetTimesFromDos(file, DosDateTime::FromPacked(entry.dosTime));
   }
-  switch (attributeMode_) {
-    case kAttributesAsStored: SetAttributesOf(file, entry.attributes); break;
-    case kAttributesWithoutArchive: SetAttributesOf(file, entry.attributes & ~kAttrArchive); break;
-    case kAttributesWithArchive: SetAttributesOf(file, entry.attributes | kAttrArchive); break;
-    default: break;
-  }
+  RestoreAttributes(file, entry);
   if (output_.Commit(true) != 0) return errors_.Fail(ERR_FILE_ACCESS);
   return true;
 }

@@ -2,7 +2,7 @@
 // below the target folder (refusing names that would leave it), decides with the caller whether an
 // existing file is replaced, creates folders one path component at a time without following links,
 // writes each file under a temporary name beside its target, and puts it in place (with its times
-// and attributes) only once it is complete.
+// and attributes or permissions) only once it is complete.
 #pragma once
 
 #include <cstdint>
@@ -62,8 +62,11 @@ class DiskWriter {
   WriteDecision Decide(const FileEntry& entry, OutputTarget& target, EngineCallbacks& callbacks);
 
   // Creates the folders of a directory entry. kUnsafe: a component is a link; kNoTarget: the target
-  // folder cannot be used at all.
-  BelowStatus CreateFolder(const OutputTarget& target);
+  // folder cannot be used at all. Stored permissions wait for ApplyFolderPermissions, so that a folder
+  // its owner may not write to still receives its files.
+  BelowStatus CreateFolder(const OutputTarget& target, const FileEntry& entry);
+  // Gives the folders made in this run their stored permissions, deepest first.
+  void ApplyFolderPermissions();
   // Starts the file of a file entry (under a temporary name), with its missing folders. kFailed: an
   // existing entry of its name is not a regular file, or the path cannot be used.
   BelowStatus CreateFile(const OutputTarget& target);
@@ -81,6 +84,14 @@ class DiskWriter {
   // The open folder that holds the first `count` components, walked to (or reused) from the target.
   BelowStatus FolderOf(const std::vector<std::string>& components, size_t count, const FolderHandle*& folder);
   BelowStatus CreateCallerFile(const std::string& path);
+  bool RestoresAttributes() const;
+  void RestoreAttributes(FileHandle file, const FileEntry& entry) const;
+
+  // A folder below the target and the permissions it gets once the run's files are written.
+  struct FolderPermissions {
+    std::vector<std::string> components;
+    uint32_t permissions;
+  };
 
   ErrorSink errors_;
   std::string base_;
@@ -96,6 +107,7 @@ class DiskWriter {
   std::vector<std::string> walkedComponents_;  // its path below the target
   FolderHandle callerFolder_;                // the folder of a path the caller chose
   ReplacementFile output_;
+  std::vector<FolderPermissions> folderPermissions_;
 };
 
 }  // namespace kvr

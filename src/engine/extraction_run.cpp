@@ -32,6 +32,7 @@ ExtractionRun::~ExtractionRun() = default;
 void ExtractionRun::Run() {
   WalkVolumes(cursor_, *this, &callbacks_, errors_);
   writer_.Close(Unfinished::kDiscard);
+  writer_.ApplyFolderPermissions();
   stream_.Stop();
 }
 
@@ -139,7 +140,7 @@ ExtractionRun::Step ExtractionRun::DecideWrite(const FileEntry& entry, EntryPlan
 
 bool ExtractionRun::MakeFolder(const FileEntry& entry, const EntryPlan& plan) {
   if (!writing_) return true;
-  const BelowStatus status = writer_.CreateFolder(plan.target);
+  const BelowStatus status = writer_.CreateFolder(plan.target, entry);
   if (status == BelowStatus::kNoTarget) return StopForTarget(entry, plan.target.path);
   if (status != BelowStatus::kDone) errors_.Fail(RefusalFor(status));
   return ReportEntryDone(entry, plan.target.path);

@@ -39,6 +39,8 @@ struct FileEntry {
   int64_t dsBlockPosition = -1;
   int64_t laBlockPosition = -1;
   int64_t commentPosition = -1;
+  int32_t hasPermissions = 0;   // a permissions extra block was read
+  uint32_t permissions = 0;     // POSIX permission bits as stored (07777 at most), valid when hasPermissions
 
   bool IsDirectory() const { return blockType == 'V'; }
   bool IsFile() const { return blockType == 'D'; }

@@ -113,6 +113,11 @@ void ReadExtraBlock(const uint8_t* block, size_t size, int64_t position, FileEnt
     entry.accessTime = times[1];
     entry.writeTime = times[2];
     entry.hasFileTimes = 1;
+  } else if (std::memcmp(tag, kPermissionsExtraTag, kExtraTagSize) == 0 && size >= kPermissionsExtraSize) {
+    const uint32_t permissions = LoadLe32(block + kExtraPayloadOffset);
+    if ((permissions & ~kStoredPermissionBits) != 0) return;
+    entry.permissions = permissions;
+    entry.hasPermissions = 1;
   } else if (std::memcmp(tag, "DSKV", 4) == 0 && entry.dsBlockPosition < 0) {
     entry.dsBlockPosition = position;
   } else if (std::memcmp(tag, "LAKV", 4) == 0 && entry.laBlockPosition < 0) {

@@ -20,7 +20,8 @@ std::string NormalizeName(const uint8_t* bytes, size_t length, bool oem, bool di
 // File ('D') and directory ('V') headers; false when a field lies outside the block.
 bool DecodeFileHeader(const uint8_t* block, size_t size, bool keepAbsolute, FileEntry& entry);
 bool DecodeDirectoryHeader(const uint8_t* block, size_t size, bool keepAbsolute, FileEntry& entry);
-// An extra block at file position `position`: times are taken, other known tags remembered by place.
+// An extra block at file position `position`: times and permissions are taken, other known tags
+// remembered by place, the rest skipped.
 void ReadExtraBlock(const uint8_t* block, size_t size, int64_t position, FileEntry& entry);
 // The comment text of a comment block (UTF-8), from its encoding flags.
 std::string DecodeComment(const uint8_t* block, size_t headerSize, int32_t& length);

@@ -102,6 +102,12 @@ inline constexpr size_t kExtraTagSize = 4;
 inline constexpr size_t kExtraPayloadOffset = kExtraTagOffset + kExtraTagSize;  // 11
 inline constexpr char kTimesExtraTag[kExtraTagSize + 1] = "PHKV";
 inline constexpr size_t kTimesExtraSize = kExtraPayloadOffset + 3 * 8;  // 35
+// Our own permissions block: the POSIX permission bits (st_mode & 07777) as a u32 at 11. Readers that
+// do not know the tag skip it; bytes after the u32 are reserved. A value with any other bit set is
+// not one this version wrote, and the block is skipped like an unknown one.
+inline constexpr char kPermissionsExtraTag[kExtraTagSize + 1] = "kvPM";
+inline constexpr size_t kPermissionsExtraSize = kExtraPayloadOffset + 4;  // 15
+inline constexpr uint32_t kStoredPermissionBits = 07777;
 
 // Recovery block: its header, then a data area of 512 bytes per sector and 2 bytes per block.
 namespace recovery_offset {

@@ -1,4 +1,5 @@
 // The listing table. Every text from the archive passes through TerminalSafe before it is printed.
+// The attribute column shows an entry's stored permission bits when it has them, else its attributes.
 #include "frontend/listing_table.h"
 
 #include <cinttypes>
@@ -19,6 +20,26 @@ std::string AttributeLetters(uint32_t attributes) {
                   {kAttrArchive, 'A'}};
   std::string text;
   for (const auto& l : kLetters) text += (attributes & l.bit) ? l.letter : '.';
+  return text;
+}
+
+// "drwxr-xr-x": the type, then read, write and execute for owner, group and others; a set-user-ID,
+// set-group-ID or sticky bit shows in the execute place ('s', 't', or 'S', 'T' without execute).
+std::string PermissionLetters(bool folder, uint32_t permissions) {
+  constexpr uint32_t kSpecialBits[] = {04000, 02000, 01000};
+  constexpr char kSpecialLetters[] = {'s', 's', 't'};
+  constexpr unsigned kClassShift[] = {6, 3, 0};
+  std::string text(1, folder ? 'd' : '-');
+  for (int i = 0; i < 3; ++i) {
+    const uint32_t bits = (permissions >> kClassShift[i]) & 07;
+    text += (bits & 04) ? 'r' : '-';
+    text += (bits & 02) ? 'w' : '-';
+    const bool execute = bits & 01;
+    if (permissions & kSpecialBits[i])
+      text += execute ? kSpecialLetters[i] : char(kSpecialLetters[i] - 'a' + 'A');
+    else
+      text += execute ? 'x' : '-';
+  }
   return text;
 }
 
@@ -53,8 +74,8 @@ std::string FormatListingTable(const Listing& listing) {
     out += std::string(listing.solid ? "solid" : "") + (listing.solid && listing.multiVolume ? ", " : "") +
            (listing.multiVolume ? "multi-volume" : "") + "\n";
   if (!listing.comment.empty()) out += "Comment: " + TerminalSafe(listing.comment, LineBreaks::Keep) + "\n";
-  out += "\n        Size       Packed Method  Flags  Modified             CRC      Attr   Name\n";
-  out += "------------ ------------ ------ ------ ------------------- -------- ------ ----\n";
+  out += "\n        Size       Packed Method  Flags  Modified             CRC      Attributes Name\n";
+  out += "------------ ------------ ------ ------ ------------------- -------- ---------- ----\n";
   uint64_t size = 0, packed = 0;
   size_t files = 0, folders = 0;
   char line[160];
@@ -62,9 +83,11 @@ std::string FormatListingTable(const Listing& listing) {
     const bool folder = entry.IsDirectory();
     char crc[16] = "--------";
     if (!folder) std::snprintf(crc, sizeof crc, "%08" PRIx32, entry.crc);
-    std::snprintf(line, sizeof line, "%12" PRIu64 " %12" PRIu64 " %6" PRIu32 " 0x%04" PRIx32 " %-19s %s %-6s ",
+    const std::string attributes = entry.hasPermissions ? PermissionLetters(folder, entry.permissions)
+                                                        : AttributeLetters(entry.attributes);
+    std::snprintf(line, sizeof line, "%12" PRIu64 " %12" PRIu64 " %6" PRIu32 " 0x%04" PRIx32 " %-19s %s %-10s ",
                   entry.unpackedSize, entry.packedSize, entry.method, entry.flags & 0xFFFF,
-                  ModifiedText(entry, ' ').c_str(), crc, AttributeLetters(entry.attributes).c_str());
+                  ModifiedText(entry, ' ').c_str(), crc, attributes.c_str());
     out += line + DisplayName(entry.name) + (entry.encryption != 0 ? " *" : "") + "\n";
     size += entry.unpackedSize;
     packed += entry.packedSize;

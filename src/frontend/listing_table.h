@@ -1,5 +1,6 @@
 // The table of an archive's entries, as `kvr l` prints it and as a self-extractor shows its own
-// contents: sizes, method, flags, time, CRC, attributes and names made safe for a terminal.
+// contents: sizes, method, flags, time, CRC, attributes (or permission bits) and names made safe for a
+// terminal.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 // Archive attributes on POSIX permissions. Only read-only on a file has an effect (its write bits);
 // a symbolic link is never changed, so a planted link cannot redirect a permission change elsewhere.
+// Stored permission bits are set on open handles only, for the same reason.
 #include "platform/attributes.h"
 
 #include <cerrno>
@@ -12,6 +13,8 @@ namespace kvr {
 namespace {
 
 constexpr mode_t kAllWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr mode_t kPermissionBits = S_IRWXU | S_IRWXG | S_IRWXO;  // no set-id or sticky bits
+constexpr mode_t kStoredModeBits = S_ISUID | S_ISGID | S_ISVTX | kPermissionBits;
 
 // The process's umask. /proc tells it without changing it; the umask() fallback sets it back at once.
 mode_t CurrentUmask() {
@@ -83,5 +86,17 @@ bool GetAttributesAt(const char* path, uint32_t& attributes) {
 }
 
 int ResetAttributes(const char* path) { return SetAttributesAt(path, kAttrArchive); }
+
+bool GetPermissionsAt(const char* path, uint32_t& permissions) {
+  struct stat st;
+  if (path == nullptr || ::stat(path, &st) != 0) return false;
+  permissions = st.st_mode & kStoredModeBits;
+  return true;
+}
+
+int SetPermissionsOf(FileHandle handle, uint32_t permissions) {
+  const mode_t wanted = mode_t(permissions & kPermissionBits) & ~CurrentUmask();
+  return ::fchmod(handle, wanted) == 0 ? 0 : errno;
+}
 
 }  // namespace kvr

@@ -1,6 +1,7 @@
 // Windows file attributes as the archive stores them, mapped onto POSIX permissions: read-only on a
 // file removes its write bits (clearing it gives them back as the umask allows). Read-only on a folder,
-// and hidden, system, archive and the rest, are recorded in archives but have no effect here.
+// and hidden, system, archive and the rest, are recorded in archives but have no effect here. Entries
+// that carry their POSIX permission bits get those instead, under the umask.
 #pragma once
 
 #include <cstdint>
@@ -30,5 +31,11 @@ bool GetAttributesAt(const char* path, uint32_t& attributes);
 int SetAttributesOf(FileHandle file, uint32_t attributes);
 // Sets archive only (clears read-only): 0, or the errno value.
 int ResetAttributes(const char* path);
+
+// The permission bits (st_mode & 07777) of a file or folder, links followed. False when missing.
+bool GetPermissionsAt(const char* path, uint32_t& permissions);
+// Gives an open file or folder the read, write and execute bits of `permissions` less the umask; the
+// set-user-ID, set-group-ID and sticky bits are never set. 0, or the errno value.
+int SetPermissionsOf(FileHandle handle, uint32_t permissions);
 
 }  // namespace kvr

@@ -157,4 +157,21 @@ BelowStatus EnterFolders(const FolderHandle& from, const std::vector<std::string
   return BelowStatus::kDone;
 }
 
+bool OpenFoldersBelow(const FolderHandle& from, const std::vector<std::string_view>& components,
+                      FolderHandle& folder) {
+  folder = FolderHandle();
+  FileHandle at = from.Get();
+  for (std::string_view component : components) {
+    const std::string name(component);
+    FolderHandle next(OpenFolderAt(at, name.c_str()));
+    if (!next.IsOpen()) {
+      folder = FolderHandle();
+      return false;
+    }
+    folder = std::move(next);
+    at = folder.Get();
+  }
+  return folder.IsOpen();
+}
+
 }  // namespace kvr

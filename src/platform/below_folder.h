@@ -55,5 +55,8 @@ BelowStatus OpenTargetFolder(std::string_view path, FolderHandle& folder);
 // last one (left closed for no components). A link or non-folder on the way stops the walk.
 BelowStatus EnterFolders(const FolderHandle& from, const std::vector<std::string_view>& components,
                          FolderHandle& folder);
+// Opens the existing folder `components` below `from`, never through a link and creating nothing.
+bool OpenFoldersBelow(const FolderHandle& from, const std::vector<std::string_view>& components,
+                      FolderHandle& folder);
 
 }  // namespace kvr

@@ -139,6 +139,62 @@ TEST_F(ArchiveWriterTest, SolidArchiveWithFilesDirectoryCommentAndTrailer) {
   EXPECT_EQ(blocks[6].data.size(), 1044u);
 }
 
+// Permission bits are read from disk for files and folders and go behind the times, each extra
+// block announcing the next; without the option the archive is as before.
+TEST_F(ArchiveWriterTest, PermissionBlocksFollowTheTimes) {
+  const std::string source = PathOf("tool.sh");
+  std::ofstream(source) << "#!/bin/sh\n";
+  fs::permissions(source, fs::perms(0750));
+  fs::create_directory(PathOf("shared"));
+  fs::permissions(PathOf("shared"), fs::perms(0555));
+  struct Extra {
+    const char* tag;
+    uint16_t flags;
+  };
+  const struct {
+    const char* name;
+    bool fileTimes;
+    bool permissions;
+    uint16_t headerFlags;
+    std::vector<Extra> extras;
+  } rows[] = {
+      {"times and permissions", true, true, 0x8000, {{"PHKV", 0x8000}, {"kvPM", 0}}},
+      {"permissions only", false, true, 0x8000, {{"kvPM", 0}}},
+      {"neither", false, false, 0, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriterOptions options;
+    options.fileTimes = row.fileTimes;
+    options.permissions = row.permissions;
+    ArchiveWriter writer;
+    ASSERT_EQ(writer.Create(PathOf("p.kvr"), options), ERR_NONE);
+    ASSERT_EQ(writer.AddFile(source, "tool.sh"), ERR_NONE);
+    EntryMetadata folder;
+    ASSERT_TRUE(ReadEntryMetadata(PathOf("shared").c_str(), folder));
+    ASSERT_EQ(writer.AddDirectory("shared", folder), ERR_NONE);
+    ASSERT_EQ(writer.Finish(), ERR_NONE);
+
+    const auto blocks = test::Walk(test::ReadAll(PathOf("p.kvr")));
+    const size_t entrySize = 1 + row.extras.size();
+    ASSERT_EQ(blocks.size(), 1 + 2 * entrySize + 1);  // main header, two entries, end block
+    for (const uint32_t want : {0750u, 0555u}) {
+      const size_t at = want == 0750u ? 1 : 1 + entrySize;
+      EXPECT_EQ(blocks[at].Flags() & 0x8000u, row.headerFlags);
+      for (size_t i = 0; i < row.extras.size(); ++i) {
+        const auto& extra = blocks[at + 1 + i];
+        EXPECT_EQ(extra.Type(), 'I');
+        EXPECT_EQ(std::string(extra.header.begin() + 7, extra.header.begin() + 11), row.extras[i].tag);
+        EXPECT_EQ(extra.Flags(), row.extras[i].flags);
+        if (row.extras[i].tag == std::string("kvPM")) {
+          EXPECT_EQ(Get32(extra.header, 11), want);
+        }
+      }
+    }
+  }
+  fs::permissions(PathOf("shared"), fs::perms(0755));
+}
+
 TEST_F(ArchiveWriterTest, SplitsIntoVolumes) {
   // Every volume: 25-byte main header; "big.bin" and "a.bin" headers take 42 and 40 bytes.
   struct Part {

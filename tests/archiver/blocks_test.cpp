@@ -127,6 +127,10 @@ TEST(BlocksTest, BuildersWriteTheExactLayout) {
             {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08},    // creation
             {0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18},    // access
             {0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28}})},  // write
+      {"permissions block, setuid kept, higher bits dropped", BuildPermissionsExtraBlock(0xF0000 | 04755, false),
+       Cat({{0, 0, 'I', 0, 0, 15, 0}, Text("kvPM"), {0xED, 0x09, 0, 0}})},
+      {"chained permissions block", BuildPermissionsExtraBlock(0600, true),
+       Cat({{0, 0, 'I', 0x00, 0x80, 15, 0}, Text("kvPM"), {0x80, 0x01, 0, 0}})},
       {"recovery block", BuildRecoveryBlock(0x11223344, 10, 2),
        Cat({{0, 0, 'X', 0, 0, 32, 0}, {0, 0, 0, 0, 0},
             {0x44, 0x33, 0x22, 0x11},     // recoveryValue

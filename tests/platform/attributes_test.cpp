@@ -1,7 +1,8 @@
 // Tests of the attribute mapping: read-only toggles a file's write bits (restored per the umask), has no
-// effect on folders, and never acts through a symbolic link.
+// effect on folders, and never acts through a symbolic link; stored permission bits under the umask.
 #include "platform/attributes.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +68,54 @@ TEST_F(AttributesTest, FolderIgnoresReadOnly) {
   uint32_t attributes = 0;
   ASSERT_TRUE(GetAttributesAt(folder.c_str(), attributes));
   EXPECT_EQ(attributes, kAttrDirectory);
+}
+
+// Stored permission bits are given under the umask, to files and folders alike, never with the
+// set-id or sticky bits; reading them keeps those bits.
+TEST_F(AttributesTest, PermissionBitsUnderTheUmask) {
+  const struct {
+    const char* name;
+    bool folder;
+    mode_t umask;
+    uint32_t permissions;
+    mode_t want;
+  } rows[] = {
+      {"executable", false, 022, 0755, 0755},
+      {"private file, umask 022", false, 022, 0600, 0600},
+      {"executable, umask 077", false, 077, 0775, 0700},
+      {"set-id bits dropped", false, 022, 06755, 0755},
+      {"no permissions at all", false, 022, 0, 0},
+      {"folder, sticky bit dropped", true, 022, 01777, 0755},
+      {"folder its owner may not write", true, 002, 0555, 0555},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::ScopedUmask mask(row.umask);
+    const std::string path = At(row.folder ? "dir" : "file");
+    if (row.folder) {
+      ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    } else {
+      WriteText(path, "x");
+    }
+    ASSERT_EQ(chmod(path.c_str(), 04700), 0);
+    uint32_t permissions = 0;
+    ASSERT_TRUE(GetPermissionsAt(path.c_str(), permissions));
+    EXPECT_EQ(permissions, 04700u);
+    const int handle = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(SetPermissionsOf(handle, row.permissions), 0);
+    close(handle);
+    EXPECT_EQ(ModeOf(path), row.want);
+    chmod(path.c_str(), 0700);
+    if (row.folder) {
+      rmdir(path.c_str());
+    } else {
+      unlink(path.c_str());
+    }
+  }
+  uint32_t permissions = 0;
+  EXPECT_FALSE(GetPermissionsAt(At("missing").c_str(), permissions));
+  EXPECT_FALSE(GetPermissionsAt(nullptr, permissions));
 }
 
 TEST_F(AttributesTest, LinksAndMissingPaths) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/file_modes.h"
 #include "support/folder_test.h"
 #include "support/scoped_env.h"
 
@@ -37,23 +38,6 @@ inline std::string TempFolderTest::ReadText(const std::string& path) const {
   while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) text.append(buffer, n);
   fclose(f);
   return text;
-}
-
-class ScopedUmask {
- public:
-  explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
-  ~ScopedUmask() { umask(old_); }
-  ScopedUmask(const ScopedUmask&) = delete;
-  ScopedUmask& operator=(const ScopedUmask&) = delete;
-
- private:
-  mode_t old_;
-};
-
-inline mode_t ModeOf(const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return 0;
-  return st.st_mode & 07777;
 }
 
 inline bool PathExists(const std::string& path) {

@@ -16,6 +16,7 @@
 #include "archiver/sfx_builder.h"
 #include "kvr/sfx_setting_fields.h"
 #include "kvr_process.h"
+#include "permission_tree.h"
 #include "support/raw_archive.h"
 #include "support/temp_dir.h"
 
@@ -411,6 +412,18 @@ TEST(SettingsTextTest, LinesAndRefusals) {
     SerializeSfxSettings(want, expected, status);
     EXPECT_EQ(got, expected) << row.name;
   }
+}
+
+// The self-extractor restores the permission bits `kvr sfx` stored, under its own umask.
+TEST(KvrSfxTest, SelfExtractorRestoresPermissions) {
+  TempDir dir;
+  MakePermissionTree(dir);
+  const KvrRun made = RunKvr({"sfx", "setup.run", "--silent", "--folder", dir / "out", "src", "-m", "3"}, dir.Path());
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  ScopedUmask mask(027);
+  const KvrRun ran = RunSelfExtractor(dir / "setup.run", dir.Path());
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  ExpectPermissions(dir / "out", 027);
 }
 
 }  // namespace

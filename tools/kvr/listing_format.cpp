@@ -2,6 +2,8 @@
 // self-extractor's settings in the table form.
 #include "kvr/listing_format.h"
 
+#include <cstdio>
+
 #include <nlohmann/json.hpp>
 
 #include "kvr/display_text.h"
@@ -14,6 +16,14 @@ std::string SlashName(const std::string& storedName) {
   for (char& c : name)
     if (c == '\\') c = '/';
   return name;
+}
+
+// "0755" for stored permission bits, null for an entry without them.
+nlohmann::ordered_json PermissionsJson(const FileEntry& entry) {
+  if (!entry.hasPermissions) return nullptr;
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", unsigned(entry.permissions));
+  return text;
 }
 
 }  // namespace
@@ -39,6 +49,7 @@ std::string FormatListingJson(const Listing& listing, const std::optional<SfxSet
         {"flags", entry.flags},
         {"crc", entry.crc},
         {"attributes", entry.attributes},
+        {"permissions", PermissionsJson(entry)},
         {"dosTime", entry.dosTime},
         {"modified", modified.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(modified)},
         {"isDirectory", entry.IsDirectory()},

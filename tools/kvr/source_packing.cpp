@@ -92,6 +92,7 @@ WriterOptions PackingOptions(bool solid, bool hasComment, const std::string& com
   WriterOptions options;
   options.solid = solid;
   options.fileTimes = true;
+  options.permissions = true;
   options.storeIncompressible = true;
   if (hasComment) options.comment = CommentText{comment};
   return options;
