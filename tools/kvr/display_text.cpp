@@ -12,4 +12,13 @@ std::string Printable(std::string_view text, bool keepLines) {
 
 std::string DescribeError(ErrorCode code) { return std::string(ErrorSentence(code)) + " (" + ErrorName(code) + ")"; }
 
+std::string CutToWidth(std::string_view text, size_t width) {
+  size_t chars = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // a continuation byte
+    if (chars++ == width) return std::string(text.substr(0, i));
+  }
+  return std::string(text);
+}
+
 }  // namespace kvr::tool
