@@ -308,6 +308,29 @@ TEST(KvrExtractTest, ExistingFilesWithoutATerminal) {
   }
 }
 
+// What stands in the way on disk is named: the output path and the system's reason.
+TEST(KvrExtractTest, FailuresNameThePathAndTheReason) {
+  TempDir dir;
+  MakeTree(dir);
+  ASSERT_EQ(RunKvr({"a", "out.kvr", "src/a.txt", "src/empty.bin"}, dir.Path()).exitCode, 0);
+  fs::create_directories(dir / "dest/a.txt");
+  WriteWholeFile(dir / "file", "");
+  const struct {
+    const char* name;
+    Args args;
+    const char* wantErr;
+  } rows[] = {
+      {"a folder where a file goes", {"x", "out.kvr", "-o", "dest", "-y"}, "'dest/a.txt' exists and is not a regular file"},
+      {"a file where a folder goes", {"x", "out.kvr", "-o", "file/sub"}, "'file' is not a folder"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const KvrRun run = RunKvr(row.args, dir.Path());
+    EXPECT_EQ(run.exitCode, 5) << run.err;
+    EXPECT_NE(run.err.find(row.wantErr), std::string::npos) << run.err;
+  }
+}
+
 TEST(KvrExtractTest, OverwritePromptOnATerminal) {
   const struct {
     const char* name;

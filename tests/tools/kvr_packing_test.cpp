@@ -78,6 +78,12 @@ TEST(KvrPackingTest, ExclusionsAndLinks) {
   ASSERT_EQ(RunKvr({"a", "out.kvr", "src", "--follow"}, dir.Path()).exitCode, 0);
   ASSERT_EQ(RunKvr({"x", "out.kvr", "-o", "d"}, dir.Path()).exitCode, 0);
   EXPECT_EQ(ReadWholeFile(dir / "d/src/file-link"), "alpha\n");
+  // Names that differ only in case are kept apart here, but noted: elsewhere one would replace the other.
+  WriteWholeFile(dir / "src/A.TXT", "upper");
+  const KvrRun cased = RunKvr({"a", "cased.kvr", "src"}, dir.Path());
+  EXPECT_EQ(cased.exitCode, 0) << cased.err;
+  EXPECT_NE(cased.err.find("differ only in case"), std::string::npos) << cased.err;
+  EXPECT_EQ(ListedNames(dir.Path(), "cased.kvr").count("src/A.TXT"), 1u);
 }
 
 // Each of these would come back from the archive under another name, or not at all.

@@ -2,6 +2,8 @@
 // error list).
 #include "kvr/display_text.h"
 
+#include <filesystem>
+
 #include "util/terminal_text.h"
 
 namespace kvr::tool {
@@ -19,6 +21,14 @@ std::string CutToWidth(std::string_view text, size_t width) {
     if (chars++ == width) return std::string(text.substr(0, i));
   }
   return std::string(text);
+}
+
+std::string ShortPath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path current = std::filesystem::current_path(ec);
+  if (ec) return Printable(path);
+  const std::string relative = std::filesystem::path(path).lexically_proximate(current).string();
+  return Printable(relative.rfind("..", 0) == 0 ? path : relative);
 }
 
 }  // namespace kvr::tool

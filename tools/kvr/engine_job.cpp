@@ -9,6 +9,7 @@
 
 #include "crypto/secure_zero.h"
 #include "engine/archive_engine.h"
+#include "kvr/blocked_path.h"
 #include "kvr/command_line.h"
 #include "kvr/display_text.h"
 #include "kvr/engine_open.h"
@@ -119,8 +120,13 @@ int WarningsStatus(const JobCallbacks& callbacks) {
   return warned ? kExitWarnings : 0;
 }
 
-// Says why nothing could be written when another user has a hand in the target folder.
+// Says why nothing could be written: a file where the target folder or one of its parents must be, or
+// another user's hand in it.
 void ExplainRefusedTarget(const std::string& folder) {
+  if (const std::string blocked = BlockedFolderReason(folder, true); !blocked.empty()) {
+    std::cerr << "kvr: cannot create the target folder: " << blocked << "\n";
+    return;
+  }
   FolderHandle handle;
   if (OpenTargetFolder(folder, handle) != BelowStatus::kUntrusted) return;
   std::cerr << "kvr: " << Printable(folder)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "kvr/blocked_path.h"
 #include "kvr/display_text.h"
 #include "kvr/interrupt.h"
 #include "platform/file_info.h"
@@ -24,15 +25,6 @@ std::string SizeAndTime(const FindData& data) {
   return text;
 }
 
-// Output paths reach the tool absolute; below the current folder they are shown relative to it.
-std::string ShortPath(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path current = std::filesystem::current_path(ec);
-  if (ec) return Printable(path);
-  const std::string relative = std::filesystem::path(path).lexically_proximate(current).string();
-  return Printable(relative.rfind("..", 0) == 0 ? path : relative);
-}
-
 std::string FolderOf(const std::filesystem::path& path) {
   const std::string folder = path.parent_path().string();
   return folder.empty() ? "the current folder" : "'" + Printable(folder) + "'";
@@ -41,20 +33,9 @@ std::string FolderOf(const std::filesystem::path& path) {
 // Why an output path could not be written: what stands in the way on disk, else the system's reason
 // for the last failed call (reset when the entry started, so it belongs to this entry).
 std::string OutputFailureReason(const std::string& outputPath, int error) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path path(outputPath);
-  if (fs::exists(fs::symlink_status(path, ec)) && !fs::is_regular_file(fs::symlink_status(path, ec)))
-    return "'" + ShortPath(outputPath) + "' exists and is not a regular file";
-  for (fs::path folder = path.parent_path(); !folder.empty() && folder != folder.root_path();
-       folder = folder.parent_path()) {
-    const fs::file_status status = fs::symlink_status(folder, ec);
-    if (!fs::exists(status)) continue;
-    if (!fs::is_directory(status) && !fs::is_symlink(status))
-      return "'" + ShortPath(folder.string()) + "' is not a folder";
-    break;
-  }
-  return error != 0 ? "'" + ShortPath(outputPath) + "': " + SystemErrorText(error) : std::string();
+  const std::string blocked = BlockedFileReason(outputPath);
+  if (!blocked.empty() || error == 0) return blocked;
+  return "'" + ShortPath(outputPath) + "': " + SystemErrorText(error);
 }
 
 }  // namespace
