@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "format/block_format.h"
 #include "platform/codepage.h"
+#include "util/path.h"
 
 namespace kvr {
 namespace {
@@ -24,7 +26,60 @@ void PutUnit(std::string& out, char32_t unit) {
   out.push_back(static_cast<char>(unit >> 8));
 }
 
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// A first component such as "c:" followed by a separator, which readers take for a drive.
+bool StartsWithDrive(std::string_view text) { return text.size() >= 3 && text[1] == ':' && IsSeparator(text[2]); }
+
+bool HasDotDotComponent(std::string_view text) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = start;
+    while (end < text.size() && !IsSeparator(text[end])) ++end;
+    if (text.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
+
+NameFit CheckStoredName(std::string_view utf8, bool preferOem) {
+  if (!IsValidUtf8(utf8)) return NameFit::kNotUtf8;
+  if (HasControlCharacter(utf8)) return NameFit::kControlCharacter;
+  if (MakeStoredName(utf8, preferOem).bytes.size() > kMaxNameLength) return NameFit::kTooLong;
+  if (StartsWithDrive(utf8)) return NameFit::kDriveRoot;
+  if (HasDotDotComponent(utf8)) return NameFit::kDotDot;
+  return NameFit::kFits;
+}
+
+std::string NameFitText(NameFit fit) {
+  switch (fit) {
+    case NameFit::kFits: break;
+    case NameFit::kTooLong: return "the name is longer than the " + std::to_string(kMaxNameLength) + " bytes an archive keeps";
+    case NameFit::kNotUtf8: return "the name is not valid UTF-8, so it would be extracted under another name";
+    case NameFit::kControlCharacter: return "the name holds control characters, which extraction refuses";
+    case NameFit::kDriveRoot: return "the name starts like a drive (\"x:/\"), which readers strip";
+    case NameFit::kDotDot: return "the name has a \"..\" part, which extraction refuses";
+  }
+  return "the name fits";
+}
+
+std::string ExtractedPlace(std::string_view utf8) {
+  std::string place;
+  size_t start = 0;
+  while (start <= utf8.size()) {
+    size_t end = start;
+    while (end < utf8.size() && !IsSeparator(utf8[end])) ++end;
+    const std::string_view part = utf8.substr(start, end - start);
+    if (!part.empty() && part != ".") {
+      if (!place.empty()) place += '\\';
+      place += part;
+    }
+    start = end + 1;
+  }
+  return place;
+}
 
 StoredName MakeStoredName(std::string_view utf8, bool preferOem) {
   StoredName name;

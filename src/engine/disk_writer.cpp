@@ -16,17 +16,6 @@ namespace {
 constexpr uint32_t kAttributesAsStored = 0;
 constexpr uint32_t kAttributesWithoutArchive = 1;
 constexpr uint32_t kAttributesWithArchive = 2;
-constexpr unsigned char kFirstPrintable = 0x20;
-constexpr unsigned char kDelete = 0x7F;
-
-// Bytes that a name may not hold on disk: they would be written as they are yet shown as "?".
-bool HasControlCharacter(std::string_view name) {
-  return std::any_of(name.begin(), name.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < kFirstPrintable || byte == kDelete;
-  });
-}
-
 // Splits a stored name at '\' into its components; false for a ".." component or a control
 // character. Empty and "." components are dropped.
 bool SafeComponents(std::string_view name, std::vector<std::string>& parts) {

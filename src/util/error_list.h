@@ -7,9 +7,12 @@
 
 namespace kvr {
 
-// Process exit statuses; a code missing from the list ends with kExitOther.
+// Process exit statuses; a code missing from the list ends with kExitOther. Warnings and usage errors
+// are the kvr tool's own: no error code leads to them.
 enum ExitStatus : int {
   kExitSuccess = 0,
+  kExitWarnings = 1,
+  kExitUsage = 2,
   kExitNotArchive = 3,
   kExitBadData = 4,
   kExitAccess = 5,

@@ -5,6 +5,9 @@
 namespace kvr {
 namespace {
 
+constexpr unsigned char kFirstPrintable = 0x20;
+constexpr unsigned char kDelete = 0x7F;
+
 bool IsDriveMark(char c, const PathStyle& style) { return style.hasDrives && c == ':'; }
 
 bool EndsWithSeparator(std::string_view text, const PathStyle& style) {
@@ -125,6 +128,14 @@ std::vector<std::string> FolderTreePrefixes(std::string_view path, const PathSty
     prefixes.emplace_back(path.substr(0, end));
     if (end == path.size()) return prefixes;
   }
+}
+
+bool HasControlCharacter(std::string_view name) {
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < kFirstPrintable || byte == kDelete) return true;
+  }
+  return false;
 }
 
 }  // namespace kvr

@@ -76,4 +76,8 @@ void UpperCase(std::string& text);
 // Runs in O(name x pattern) steps without recursion, whatever the number of "*".
 bool MatchWildcard(std::string_view name, std::string_view pattern);
 
+// A byte below 0x20 or DEL: names holding one are never written to disk (they would be created as
+// they are yet shown as "?"), and the archiver refuses to store them.
+bool HasControlCharacter(std::string_view name);
+
 }  // namespace kvr

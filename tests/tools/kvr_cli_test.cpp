@@ -95,7 +95,7 @@ TEST(KvrRoundTripTest, AddTestExtractRestoresTheTree) {
   } rows[] = {
       {"plain", {}, {"out.kvr"}},
       {"solid", {"--solid"}, {"out.kvr"}},
-      {"three volumes", {"--volume-size", "2k"}, {"out.kvr", "out.001", "out.002"}},
+      {"three volumes", {"-m", "0", "--volume-size", "2k"}, {"out.kvr", "out.001", "out.002"}},
       {"method 1, solid", {"-m", "1", "--solid", "--dict", "32k"}, {"out.kvr"}},
       {"method 4 with filters", {"-m", "4", "--filter", "x86+delta:0,2"}, {"out.kvr"}},
       {"method 6, solid", {"-m", "6", "--solid", "--order", "4", "--mem", "2m"}, {"out.kvr"}},
@@ -127,29 +127,41 @@ TEST(KvrRoundTripTest, AddTestExtractRestoresTheTree) {
 }
 
 // kvr closes every archive with an end block, so a copy cut right after a whole entry no longer
-// passes for a complete archive; one whose packed data runs past the end is damaged (exit 4).
+// passes for a complete archive (a warning and status 1: the format allows archives without one); one
+// whose packed data runs past the end is damaged (exit 4); so is a set whose last volume is missing.
 TEST(KvrTestTest, CutArchivesAreNoticed) {
   TempDir dir;
   MakeTree(dir);
   ASSERT_EQ(RunKvr({"a", "out.kvr", "src"}, dir.Path()).exitCode, 0);
+  ASSERT_EQ(RunKvr({"a", "set.kvr", "src", "-m", "0", "--volume-size", "2k"}, dir.Path()).exitCode, 0);
   const std::string whole = ReadWholeFile(dir / "out.kvr");
   const size_t endBlockSize = 7;
   WriteWholeFile(dir / "boundary.kvr", whole.substr(0, whole.size() - endBlockSize));
-  const KvrRun boundary = RunKvr({"t", "boundary.kvr"}, dir.Path());
-  EXPECT_EQ(boundary.exitCode, 0) << "the format allows archives without an end block";
-  EXPECT_NE(boundary.err.find("no end block"), std::string::npos) << boundary.err;
-
   WriteWholeFile(dir / "inside.kvr", whole.substr(0, whole.size() - endBlockSize - 1));
-  const KvrRun inside = RunKvr({"t", "inside.kvr"}, dir.Path());
-  EXPECT_EQ(inside.exitCode, 4) << inside.err;
+  fs::remove(dir / "set.002");
+  const struct {
+    const char* command;
+    const char* archive;
+    int wantExit;
+    const char* wantErr;
+  } rows[] = {
+      {"t", "boundary.kvr", 1, "no end block"}, {"l", "boundary.kvr", 1, "no end block"},
+      {"t", "inside.kvr", 4, "damaged"},        {"l", "inside.kvr", 4, "damaged"},
+      {"t", "set.kvr", 9, "is missing"},        {"l", "set.kvr", 1, "no end block"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.command) + " " + row.archive);
+    const KvrRun run = RunKvr({row.command, row.archive}, dir.Path());
+    EXPECT_EQ(run.exitCode, row.wantExit) << run.err;
+    EXPECT_NE(run.err.find(row.wantErr), std::string::npos) << run.err;
+  }
 }
 
 TEST(KvrListTest, JsonDescribesEveryEntry) {
   TempDir dir;
   MakeTree(dir);
-  ASSERT_EQ(RunKvr({"a", "set.kvr", "src", "--volume-size", "2k", "--comment", "made for a test"}, dir.Path())
-                .exitCode,
-            0);
+  const Args add = {"a", "set.kvr", "src", "-m", "0", "--volume-size", "2k", "--comment", "made for a test"};
+  ASSERT_EQ(RunKvr(add, dir.Path()).exitCode, 0);
   const KvrRun listed = RunKvr({"l", "set.kvr", "--json"}, dir.Path());
   ASSERT_EQ(listed.exitCode, 0) << listed.err;
   const nlohmann::json root = nlohmann::json::parse(listed.out);
@@ -269,11 +281,13 @@ TEST(KvrExtractTest, ExistingFilesWithoutATerminal) {
     time_t existingTime;
     const char* wantContent;
     const char* wantMessage;
+    int wantExit;
   } rows[] = {
-      {"kept", {}, 2000000000, "changed", "skipping '"},
-      {"replaced with -y", {"-y"}, 2000000000, "hello\n", ""},
-      {"freshen keeps a newer file", {"--freshen"}, 2000000000, "changed", ""},
-      {"freshen replaces an older file", {"--freshen"}, 946684800, "hello\n", ""},
+      {"kept, with a warning", {}, 2000000000, "changed", "warning: kept '", 1},
+      {"replaced with -y", {"-y"}, 2000000000, "hello\n", "", 0},
+      {"kept with --no-overwrite", {"--no-overwrite"}, 2000000000, "changed", "", 0},
+      {"freshen keeps a newer file", {"--freshen"}, 2000000000, "changed", "", 0},
+      {"freshen replaces an older file", {"--freshen"}, 946684800, "hello\n", "", 0},
   };
   TempDir dir;
   MakeTree(dir);
@@ -287,9 +301,33 @@ TEST(KvrExtractTest, ExistingFilesWithoutATerminal) {
     Args extract = {"x", "out.kvr", "-o", "dest", "src/a.txt"};
     extract.insert(extract.end(), row.options.begin(), row.options.end());
     const KvrRun run = RunKvr(extract, dir.Path());
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, row.wantExit) << run.err;
+    EXPECT_EQ(run.err.empty(), row.wantExit == 0) << run.err;
     EXPECT_EQ(ReadWholeFile(dir / "dest/src/a.txt"), row.wantContent);
     EXPECT_NE(run.err.find(row.wantMessage), std::string::npos) << run.err;
+  }
+}
+
+// What stands in the way on disk is named: the output path and the system's reason.
+TEST(KvrExtractTest, FailuresNameThePathAndTheReason) {
+  TempDir dir;
+  MakeTree(dir);
+  ASSERT_EQ(RunKvr({"a", "out.kvr", "src/a.txt", "src/empty.bin"}, dir.Path()).exitCode, 0);
+  fs::create_directories(dir / "dest/a.txt");
+  WriteWholeFile(dir / "file", "");
+  const struct {
+    const char* name;
+    Args args;
+    const char* wantErr;
+  } rows[] = {
+      {"a folder where a file goes", {"x", "out.kvr", "-o", "dest", "-y"}, "'dest/a.txt' exists and is not a regular file"},
+      {"a file where a folder goes", {"x", "out.kvr", "-o", "file/sub"}, "'file' is not a folder"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const KvrRun run = RunKvr(row.args, dir.Path());
+    EXPECT_EQ(run.exitCode, 5) << run.err;
+    EXPECT_NE(run.err.find(row.wantErr), std::string::npos) << run.err;
   }
 }
 
@@ -305,6 +343,8 @@ TEST(KvrExtractTest, OverwritePromptOnATerminal) {
       {"yes to each", {"y", "y"}, 2, true, true, 0},
       {"no to each", {"n", "n"}, 2, false, false, 0},
       {"all", {"a"}, 1, true, true, 0},
+      {"never", {"v"}, 1, false, false, 0},
+      {"never as a word", {"never"}, 1, false, false, 0},
       {"cancel", {"c"}, 1, false, false, 9},
       {"unknown answers ask again", {"maybe", "n", "Y"}, 3, false, true, 0},
   };
@@ -333,7 +373,7 @@ TEST(KvrExtractTest, OverwritePromptOnATerminal) {
 TEST(KvrExtractTest, MissingVolumeWithoutATerminalCancels) {
   TempDir dir;
   MakeTree(dir);
-  ASSERT_EQ(RunKvr({"a", "out.kvr", "src", "--volume-size", "2k"}, dir.Path()).exitCode, 0);
+  ASSERT_EQ(RunKvr({"a", "out.kvr", "src", "-m", "0", "--volume-size", "2k"}, dir.Path()).exitCode, 0);
   fs::rename(dir / "out.002", dir / "elsewhere.002");
   const KvrRun run = RunKvr({"x", "out.kvr", "-o", "dest"}, dir.Path());
   EXPECT_EQ(run.exitCode, 9);
@@ -388,6 +428,7 @@ TEST(KvrListTest, HostileNamesCannotDriveTheTerminal) {
   RawArchive archive;
   archive.Main();
   archive.FileWithData({.name = "evil\x1b]0;title\x07name.txt", .data = "x"});
+  archive.End();
   TempDir dir;
   WriteBytesFile(dir / "hostile.kvr", archive.bytes);
   const KvrRun table = RunKvr({"l", "hostile.kvr"}, dir.Path());
@@ -420,7 +461,20 @@ TEST(KvrCommandLineTest, FailuresExitWithTheirStatus) {
       {"model memory not in MiB", {"a", "new.kvr", "src", "-m", "6", "--mem", "1500k"}, 2, "model memory"},
       {"archive exists", {"a", "out.kvr", "src"}, 2, "use -f"},
       {"volume size zero", {"a", "new.kvr", "src", "--volume-size", "0"}, 2, "--volume-size"},
-      {"missing source", {"a", "new.kvr", "src", "nothere"}, 5, "cannot read 'nothere'"},
+      {"missing source", {"a", "new.kvr", "src", "nothere"}, 5, "cannot read 'nothere': No such file"},
+      {"dictionary of the stored method", {"a", "new.kvr", "src", "-m", "0", "--dict", "1m"}, 2,
+       "--dict does not apply to method 0"},
+      {"filter of the PPM method", {"a", "new.kvr", "src", "-m", "6", "--filter", "x86"}, 2, "--filter"},
+      {"filter of the audio method", {"a", "new.kvr", "src", "-m", "5", "--filter", "none"}, 2, "--filter"},
+      {"order of an LZ method", {"a", "new.kvr", "src", "--order", "8"}, 2, "--order does not apply to method 1"},
+      {"model memory of method 7", {"a", "new.kvr", "src", "-m", "7", "--mem", "8m"}, 2, "--mem"},
+      {"level of an LZ method", {"a", "new.kvr", "src", "-m", "2", "--level", "3"}, 2, "--level"},
+      {"sfx options too", {"sfx", "new.kvr", "src", "-m", "0", "--filter", "x86"}, 2, "--filter"},
+      {"-y with --no-overwrite", {"x", "out.kvr", "-y", "--no-overwrite"}, 2, "kvr: "},
+      {"pattern matching nothing", {"x", "out.kvr", "-o", "xdest", "src/a.txt", "nothing*"}, 1,
+       "no entry matches 'nothing*'"},
+      {"listing pattern matching nothing", {"l", "out.kvr", "src/nothing.txt"}, 1,
+       "no entry matches 'src/nothing.txt'"},
       {"directory password alone", {"x", "out.kvr", "--dir-password", kSecret}, 2, "needs the file password"},
       {"freshen with update", {"x", "out.kvr", "--freshen", "--update"}, 2, "kvr: "},
       {"password on a plain archive", {"x", "out.kvr", "-o", "pdest", "-p", kSecret}, 0, ""},
@@ -438,7 +492,9 @@ TEST(KvrCommandLineTest, FailuresExitWithTheirStatus) {
     EXPECT_EQ((run.out + run.err).find(kSecret), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "new.kvr"));
   }
-  EXPECT_NE(RunKvr({"--help"}, dir.Path()).out.find("Exit status"), std::string::npos);
+  EXPECT_NE(RunKvr({"--help"}, dir.Path()).out.find("Exit status: 0 success; 1 done with warnings"),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists(dir / "xdest/src/a.txt")) << "the pattern that matched still extracts";
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST(KvrEncryptionTest, EveryCombinationComesBack) {
       {"directory only", {"--header-password", "hp"}, {"-p", "hp"}},
       {"both, one password", {"-m", "7", "-p", "pw", "--encrypt-headers"}, {"-p", "pw"}},
       {"both, two passwords", {"-m", "6", "-p", "pw", "--header-password", "hp"}, {"-p", "pw", "--dir-password", "hp"}},
-      {"split over volumes", {"-p", "pw", "--volume-size", "7k"}, {"-p", "pw"}},
+      {"split over volumes", {"-m", "0", "-p", "pw", "--volume-size", "7k"}, {"-p", "pw"}},
       {"split, solid, both", {"-m", "2", "--solid", "-p", "pw", "--encrypt-headers", "--volume-size", "5k"}, {"-p", "pw"}},
   };
   TempDir dir;

@@ -209,7 +209,7 @@ TEST(KvrSfxTest, RefusalsSayWhyAndLeaveNoOutput) {
   TempDir dir;
   MakeTree(dir);
   ASSERT_EQ(RunKvr({"a", "ref.kvr", "src"}, dir.Path()).exitCode, 0);
-  ASSERT_EQ(RunKvr({"a", "set.kvr", "src", "--volume-size", "2k"}, dir.Path()).exitCode, 0);
+  ASSERT_EQ(RunKvr({"a", "set.kvr", "src", "-m", "0", "--volume-size", "2k"}, dir.Path()).exitCode, 0);
   WriteWholeFile(dir / "signed.kvr", WithMainFlag(ReadWholeFile(dir / "ref.kvr"), 0x2000));
   WriteWholeFile(dir / "notes.txt", "not an archive\n");
   WriteWholeFile(dir / "bad.ini", "[description]\n0=Broken\n[data]\n0=Ok\n");

@@ -83,21 +83,22 @@ int RunAdd(AddRequest& request) {
   CheckRequest(request);
   const ProtectionSetup protection(request.protection);
   packing.SetEncryptor(protection.Encryptor());
-  const SourceScan scan = CollectSources(request.paths, ArchiveFiles(request.archive));
-  if (!ReportScan(scan)) return ExitCodeFor(ERR_FILE_ACCESS);
+  const SourceScan scan = CollectSources(request.paths, WalkOptions(request.packing, ArchiveFiles(request.archive)));
+  if (const int status = ReportScan(scan); status != 0) return status;
 
   const InterruptScope interrupts;
   ArchiveWriter writer;
   WriterOptions options = OptionsFor(request);
   protection.Apply(options);
+  PackingProgress progress(TotalSize(scan.items), request.verbose);
+  if (progress.Active()) options.progress = &progress;
   if (writer.Create(request.archive, options) != ERR_NONE)
     return Abandon(writer, writer.Error(), Printable(writer.ErrorText()));
   packing.Attach(writer);
-  std::string message;
-  const ErrorCode code = PackSources(writer, scan.items, packing, request.verbose, message);
-  if (code != ERR_NONE) return Abandon(writer, code, message);
+  const PackOutcome outcome = PackSources(writer, scan.items, packing, request.verbose, progress);
+  if (outcome.code != ERR_NONE) return Abandon(writer, outcome.code, outcome.message);
   if (writer.Finish() != ERR_NONE) return Abandon(writer, writer.Error(), Printable(writer.ErrorText()));
-  return 0;
+  return FinishedStatus(scan, outcome);
 }
 
 }  // namespace kvr::tool

@@ -25,16 +25,23 @@ namespace kvr::tool {
 namespace {
 
 constexpr const char* kFooter =
-    "Exit status: 0 success; 2 usage error; 3 not an archive; 4 damaged data (CRC, invalid data,\n"
-    "unknown method); 5 a file cannot be opened or created; 6 disk full; 7 out of memory;\n"
-    "8 other failure; 9 cancelled.\n"
+    "Exit status: 0 success; 1 done with warnings (a file could not be read and was left out, existing\n"
+    "files were kept for want of a terminal, a pattern matched nothing); 2 usage error (also names an\n"
+    "archive cannot hold); 3 not an archive; 4 damaged data (CRC, invalid data, unknown method, a cut\n"
+    "archive); 5 a file cannot be opened or created; 6 disk full; 7 out of memory; 8 other failure;\n"
+    "9 cancelled.\n"
     "Prompts (overwrite, password, next volume) use the terminal when standard input is one;\n"
-    "without a terminal existing files are kept (use -y) and a missing volume cancels.";
+    "without a terminal existing files are kept (use -y or --no-overwrite) and a missing volume cancels.";
 
 constexpr const char* kAddFooter =
     "Entries are named relative to each path's parent (\"kvr a out.kvr dir\" stores dir/...);\n"
-    "'.' and '/' store their contents. Symbolic links are not stored: a link found inside a\n"
-    "folder is skipped with a warning, a link named on the command line is followed.";
+    "'.' and '/' store their contents. Symbolic links inside folders are left out with a note\n"
+    "(--follow stores what they lead to); a link named on the command line is followed.\n"
+    "Names longer than 270 bytes, names with control characters or '\\', and two items that would be\n"
+    "extracted to one place are refused before anything is written (exit status 2).\n"
+    "A file that cannot be read is left out with a warning; the exit status is then 1.\n"
+    "On a terminal a progress line shows the bytes read, the speed and the current file (-v also\n"
+    "without a terminal).";
 
 constexpr const char* kSfxDescription =
     "Build a self-extractor: the kvrsfx stub, its payload (language text and settings) and an archive";
@@ -66,14 +73,15 @@ std::string SfxFooter() {
          "self-extractor.";
 }
 
-// -m, --dict, --level and --filter, shared by `a` and `sfx`.
+// -m, --dict, --level, --filter, --order, --mem, and the walk's -x and --follow, shared by `a` and `sfx`.
 std::vector<CLI::Option*> AddPackingOptions(CLI::App& command, PackingRequest& request) {
   return {
       command.add_option("-m,--method", request.method,
                          "Compression method: 0 stored, 1 (fastest) to 4 (strongest) LZ, 5 PCM audio (WAV files; "
-                         "other files stored), 6 PPM (text), 7 range-coded LZ; default 0"),
+                         "other files stored), 6 PPM (text), 7 range-coded LZ; default 1 (smaller than gzip -6 "
+                         "output, at a similar speed on text)"),
       command.add_option("--dict", request.dictionary,
-                         "Dictionary: 32k ... 8m for methods 1-4, 32k ... 1g for method 7; default 4m")
+                         "Dictionary of methods 1-4 (32k ... 8m) and 7 (32k ... 1g); default 4m")
           ->type_name("SIZE"),
       command.add_option("--level", request.level, "Effort of method 7: 1 (fastest) to 9 (strongest); default 7")
           ->check(CLI::Range(1, 9)),
@@ -85,7 +93,23 @@ std::vector<CLI::Option*> AddPackingOptions(CLI::App& command, PackingRequest& r
       command.add_option("--order", request.order, "Model order of method 6: 2 ... 64; default 16"),
       command.add_option("--mem", request.memory, "Model memory of method 6: 1m ... 1023m; default 64m")
           ->type_name("SIZE"),
+      command.add_option("-x,--exclude", request.excludes,
+                         "Leave out files and folders whose name matches (wildcards * and ?; a PATTERN with '/' "
+                         "is matched against the whole stored name); may be repeated")
+          ->type_name("PATTERN")
+          ->allow_extra_args(false),
+      command.add_flag("--follow", request.followLinks,
+                       "Store what symbolic links inside folders lead to, instead of leaving them out"),
   };
+}
+
+// Which packing options the command line named (their defaults are not choices).
+void NotePackingChoices(const CLI::App& command, PackingRequest& request) {
+  request.dictionaryGiven = command.count("--dict") > 0;
+  request.levelGiven = command.count("--level") > 0;
+  request.filterGiven = command.count("--filter") > 0;
+  request.orderGiven = command.count("--order") > 0;
+  request.memoryGiven = command.count("--mem") > 0;
 }
 
 CLI::App* AddSfxCommand(CLI::App& app, SfxRequest& request) {
@@ -229,7 +253,8 @@ int RunCommandLine(int argc, char** argv) {
   addCommand->add_option("--volume-size", volumeText, "Split into volumes of N bytes (suffix k, m or g)");
   CLI::Option* commentOption = addCommand->add_option("--comment", add.comment, "Archive comment");
   addCommand->add_flag("-f,--force", add.force, "Replace an existing archive (and its volumes)");
-  addCommand->add_flag("-v,--verbose", add.verbose, "Print each name as it is added");
+  addCommand->add_flag("-v,--verbose", add.verbose,
+                       "Print each name as it is added, and the progress also without a terminal");
   AddProtection(*addCommand, add.protection, secrets);
   addCommand->footer(kAddFooter);
 
@@ -251,7 +276,10 @@ int RunCommandLine(int argc, char** argv) {
                              "Entries to extract (default: all); '/' or '\\' between folders, wildcards * and ?;\n"
                              "a pattern whose name starts with '*' also matches in subfolders");
   extractCommand->add_option("-o,--output", extract.outputFolder, "Target folder (default: .)");
-  extractCommand->add_flag("-y,--yes", extract.overwriteAll, "Overwrite existing files without asking");
+  CLI::Option* yes =
+      extractCommand->add_flag("-y,--yes", extract.overwriteAll, "Overwrite existing files without asking");
+  extractCommand->add_flag("--no-overwrite", extract.keepExisting, "Keep existing files without asking")
+      ->excludes(yes);
   CLI::Option* freshen =
       extractCommand->add_flag("--freshen", extract.freshen, "Only replace existing files that are older");
   CLI::Option* update =
@@ -308,6 +336,7 @@ int RunCommandLine(int argc, char** argv) {
         add.volumeSize = *size;
       }
       add.hasComment = commentOption->count() > 0;
+      NotePackingChoices(*addCommand, add.packing);
       return RunAdd(add);
     }
     if (*listCommand) return RunList(list);
@@ -316,6 +345,7 @@ int RunCommandLine(int argc, char** argv) {
     if (*verifyCommand) return RunVerify(verify);
     if (*sfxCommand) {
       sfx.hasComment = sfxCommand->get_option("--comment")->count() > 0;
+      NotePackingChoices(*sfxCommand, sfx.packing);
       return RunSfx(sfx);
     }
     return RunEngineJob(*testCommand ? test : extract);

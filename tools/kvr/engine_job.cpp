@@ -9,6 +9,7 @@
 
 #include "crypto/secure_zero.h"
 #include "engine/archive_engine.h"
+#include "kvr/blocked_path.h"
 #include "kvr/command_line.h"
 #include "kvr/display_text.h"
 #include "kvr/engine_open.h"
@@ -108,8 +109,24 @@ void PrintSummary(const EngineRequest& request, const JobCallbacks& callbacks) {
   }
 }
 
-// Says why nothing could be written when another user has a hand in the target folder.
+// 1 when the run did less than asked without failing: patterns that matched nothing, existing files
+// kept for want of a terminal to ask on.
+int WarningsStatus(const JobCallbacks& callbacks) {
+  bool warned = callbacks.Patterns().ReportUnmatched();
+  if (const size_t kept = callbacks.KeptUnasked(); kept != 0) {
+    std::cerr << "kvr: warning: " << kept << " existing file(s) kept, not extracted (no terminal to ask on)\n";
+    warned = true;
+  }
+  return warned ? kExitWarnings : 0;
+}
+
+// Says why nothing could be written: a file where the target folder or one of its parents must be, or
+// another user's hand in it.
 void ExplainRefusedTarget(const std::string& folder) {
+  if (const std::string blocked = BlockedFolderReason(folder, true); !blocked.empty()) {
+    std::cerr << "kvr: cannot create the target folder: " << blocked << "\n";
+    return;
+  }
   FolderHandle handle;
   if (OpenTargetFolder(folder, handle) != BelowStatus::kUntrusted) return;
   std::cerr << "kvr: " << Printable(folder)
@@ -161,10 +178,10 @@ int RunEngineJob(EngineRequest& request) {
   const bool sawEnd = engine.SawArchiveEnd();
   if (!request.extract && code == ERR_NONE) code = TestSignature(job, options);
   if (code == ERR_NONE) code = job.Callbacks().FirstFailure();
-  if (!request.extract && code == ERR_NONE && !sawEnd)
-    std::cerr << "kvr: note: the archive has no end block, so a cut after its last whole entry would not show\n";
   if (request.extract && code == ERR_FILE_ACCESS) ExplainRefusedTarget(options.targetFolder);
-  return ReportArchiveResult(request.archive, code);
+  if (code != ERR_NONE) return ReportArchiveResult(request.archive, code);
+  const bool ended = request.extract || sawEnd || NoteMissingEnd(engine, request.archive);
+  return WarningsStatus(job.Callbacks()) != 0 || !ended ? kExitWarnings : 0;
 }
 
 }  // namespace kvr::tool

@@ -13,6 +13,10 @@ int OpenArchiveForJob(ArchiveEngine& engine, const std::string& path);
 // Prints "kvr: ARCHIVE: sentence (ERR_NAME)" for a failure; returns ExitCodeFor(code).
 int ReportArchiveResult(const std::string& path, ErrorCode code);
 
+// After a walk over the whole archive: false, with a warning, when it ended without an end block (or
+// signature), so it may have been cut right after a whole entry.
+bool NoteMissingEnd(const ArchiveEngine& engine, const std::string& path);
+
 // Closes the engine's archive when a job leaves its scope, however it leaves.
 class ArchiveCloser {
  public:

@@ -5,11 +5,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "util/error_list.h"
+
 namespace kvr::tool {
 
-// The command line cannot be carried out as given: bad options, an unavailable method, an archive
-// that exists already without --force.
-inline constexpr int kExitUsage = 2;
+// kExitUsage: the command line cannot be carried out as given: bad options, an unavailable method,
+// an archive that exists already without --force, names an archive cannot hold.
+// kExitWarnings: done, but something asked for was left out (each named in a warning).
+using kvr::kExitUsage;
+using kvr::kExitWarnings;
 
 class UsageError : public std::runtime_error {
  public:

@@ -3,11 +3,14 @@
 #include "kvr/job_callbacks.h"
 
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 
+#include "kvr/blocked_path.h"
 #include "kvr/display_text.h"
 #include "kvr/interrupt.h"
+#include "platform/file_info.h"
 #include "platform/file_time.h"
 
 namespace kvr::tool {
@@ -22,18 +25,17 @@ std::string SizeAndTime(const FindData& data) {
   return text;
 }
 
-// Output paths reach the tool absolute; below the current folder they are shown relative to it.
-std::string ShortPath(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path current = std::filesystem::current_path(ec);
-  if (ec) return Printable(path);
-  const std::string relative = std::filesystem::path(path).lexically_proximate(current).string();
-  return Printable(relative.rfind("..", 0) == 0 ? path : relative);
-}
-
 std::string FolderOf(const std::filesystem::path& path) {
   const std::string folder = path.parent_path().string();
   return folder.empty() ? "the current folder" : "'" + Printable(folder) + "'";
+}
+
+// Why an output path could not be written: what stands in the way on disk, else the system's reason
+// for the last failed call (reset when the entry started, so it belongs to this entry).
+std::string OutputFailureReason(const std::string& outputPath, int error) {
+  const std::string blocked = BlockedFileReason(outputPath);
+  if (!blocked.empty() || error == 0) return blocked;
+  return "'" + ShortPath(outputPath) + "': " + SystemErrorText(error);
 }
 
 }  // namespace
@@ -41,7 +43,7 @@ std::string FolderOf(const std::filesystem::path& path) {
 JobCallbacks::JobCallbacks(const EngineRequest& request, const FileSpecList& patterns, Terminal& terminal,
                            ProgressLine& progress)
     : request_(request), patterns_(patterns), terminal_(terminal), progress_(progress),
-      overwriteAll_(request.overwriteAll) {}
+      patternUse_(request.patterns), overwriteAll_(request.overwriteAll), overwriteNever_(request.keepExisting) {}
 
 bool JobCallbacks::Continue() const { return !Interrupted(); }
 
@@ -53,9 +55,12 @@ void JobCallbacks::Message(const std::string& text) {
 void JobCallbacks::OnRunStart(uint64_t total, int) { progress_.AddTotal(total); }
 
 bool JobCallbacks::OnEntryStart(const std::string& storedName, const std::string&) {
-  // The engine puts a '\' in front of the stored name.
-  progress_.SetEntry(DisplayName(std::string_view(storedName).substr(storedName.empty() ? 0 : 1)));
+  // The engine puts a '\' in front of the stored name. Entries it skips (--freshen) start too.
+  const std::string_view name = std::string_view(storedName).substr(storedName.empty() ? 0 : 1);
+  if (MatchesList(name, patterns_)) patternUse_.See(name);
+  progress_.SetEntry(DisplayName(name));
   entrySkipped_ = false;
+  errno = 0;
   return Continue();
 }
 
@@ -99,24 +104,32 @@ bool JobCallbacks::OnProgress(uint32_t, uint32_t lastStep) {
 OverwriteAnswer JobCallbacks::AskOverwrite(FindData& existing, const FindData& entry) {
   if (Interrupted()) return kOverwriteCancel;
   if (overwriteAll_) return kOverwriteReplace;
+  entrySkipped_ = true;
+  if (overwriteNever_) return kOverwriteSkip;
   const std::string path = ShortPath(existing.fileName);
   if (!terminal_.Present()) {
-    Message("skipping '" + path + "': it exists (use -y to overwrite)");
-    entrySkipped_ = true;
+    Message("warning: kept '" + path + "': it exists (-y replaces, --no-overwrite keeps without a warning)");
+    ++keptUnasked_;
     return kOverwriteSkip;
   }
   progress_.Clear();
   const std::string prompt = "Replace '" + path + "' (" + SizeAndTime(existing) + ") with the archived file (" +
-                             SizeAndTime(entry) + ")? [y]es, [n]o, [a]ll, [c]ancel: ";
+                             SizeAndTime(entry) + ")? [y]es, [n]o, [a]ll, ne[v]er, [c]ancel: ";
   for (;;) {
     const std::optional<std::string> answer = terminal_.AskLine(prompt);
     if (!answer) return kOverwriteCancel;
     const size_t first = answer->find_first_not_of(" \t");
-    switch (first == std::string::npos ? '\0' : std::tolower(static_cast<unsigned char>((*answer)[first]))) {
-      case 'y': return kOverwriteReplace;
-      case 'n': entrySkipped_ = true; return kOverwriteSkip;
-      case 'a': overwriteAll_ = true; return kOverwriteReplace;
-      case 'c': return kOverwriteCancel;
+    const std::string word = first == std::string::npos ? std::string() : answer->substr(first);
+    if (word == "never" || word == "NEVER") {
+      overwriteNever_ = true;
+      return kOverwriteSkip;
+    }
+    switch (word.empty() ? '\0' : std::tolower(static_cast<unsigned char>(word[0]))) {
+      case 'y': entrySkipped_ = false; return kOverwriteReplace;
+      case 'n': return kOverwriteSkip;
+      case 'v': overwriteNever_ = true; return kOverwriteSkip;
+      case 'a': entrySkipped_ = false; overwriteAll_ = true; return kOverwriteReplace;
+      case 'c': entrySkipped_ = false; return kOverwriteCancel;
       default: break;
     }
   }
@@ -140,6 +153,7 @@ VolumeAnswer JobCallbacks::AskNextVolume(std::string& path, uint32_t disk) {
 }
 
 bool JobCallbacks::OnEntryDone(const EntryReport& report) {
+  const int error = errno;  // before anything else can change it
   const std::string& storedName = report.storedName;
   const ErrorCode result = report.result;
   // Entries of a solid archive that only had to be decoded are not the user's business.
@@ -149,8 +163,10 @@ bool JobCallbacks::OnEntryDone(const EntryReport& report) {
     ++failed_;
     if (firstFailure_ == ERR_NONE) firstFailure_ = result;
     progress_.Clear();
+    const bool onDisk = request_.extract && (result == ERR_FILE_ACCESS || result == ERR_WRITE);
+    const std::string reason = onDisk ? OutputFailureReason(report.outputPath, error) : std::string();
     if (request_.extract)
-      std::cerr << "kvr: " << name << ": " << DescribeError(result) << "\n";
+      std::cerr << "kvr: " << name << ": " << DescribeError(result) << (reason.empty() ? "" : ": " + reason) << "\n";
     else
       std::cout << "FAILED  " << name << ": " << DescribeError(result) << std::endl;
   } else if (result == ERR_NONE && entrySkipped_) {

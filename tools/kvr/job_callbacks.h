@@ -9,6 +9,7 @@
 
 #include "engine/callbacks.h"
 #include "engine/file_spec_list.h"
+#include "kvr/pattern_use.h"
 #include "kvr/progress_line.h"
 #include "kvr/requests.h"
 #include "kvr/terminal.h"
@@ -26,6 +27,9 @@ class JobCallbacks final : public EngineCallbacks {
   size_t Succeeded() const { return succeeded_; }
   size_t Failed() const { return failed_; }
   size_t Skipped() const { return skipped_; }
+  // Existing files kept because there was no terminal to ask on (and neither -y nor --no-overwrite).
+  size_t KeptUnasked() const { return keptUnasked_; }
+  const PatternUse& Patterns() const { return patternUse_; }
 
   void OnRunStart(uint64_t total, int runKind) override;
   bool OnEntryStart(const std::string& storedName, const std::string& outputPath) override;
@@ -45,12 +49,15 @@ class JobCallbacks final : public EngineCallbacks {
   const FileSpecList& patterns_;
   Terminal& terminal_;
   ProgressLine& progress_;
+  PatternUse patternUse_;
   bool overwriteAll_;
+  bool overwriteNever_;
   bool entrySkipped_ = false;
   ErrorCode firstFailure_ = ERR_NONE;
   size_t succeeded_ = 0;
   size_t failed_ = 0;
   size_t skipped_ = 0;
+  size_t keptUnasked_ = 0;
 };
 
 }  // namespace kvr::tool

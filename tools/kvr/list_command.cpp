@@ -9,7 +9,9 @@
 #include "engine/archive_engine.h"
 #include "kvr/command_line.h"
 #include "kvr/engine_open.h"
+#include "kvr/exit_status.h"
 #include "kvr/listing_format.h"
+#include "kvr/pattern_use.h"
 #include "kvr/sfx_payload_reader.h"
 
 namespace kvr::tool {
@@ -26,6 +28,8 @@ int RunList(const ListRequest& request) {
   ArchiveInfo info;
   engine->GetArchiveInfo(patterns.get(), nullptr, nullptr, entries.get(), &info);
   const ErrorCode code = engine->GetErrorCode();
+  PatternUse patternUse(request.patterns);
+  for (const FileEntry& entry : entries->Entries()) patternUse.See(entry.name);
   // A damaged archive still shows what could be read in the table; JSON is all or nothing.
   if (code == ERR_NONE || !request.json) {
     Listing listing{request.archive, engine->ArchiveComment(), info.solid != 0, info.multiVolume != 0,
@@ -39,7 +43,10 @@ int RunList(const ListRequest& request) {
     }
     std::cout << std::flush;
   }
-  return ReportArchiveResult(request.archive, code);
+  if (code != ERR_NONE) return ReportArchiveResult(request.archive, code);
+  const bool unmatched = patternUse.ReportUnmatched();
+  const bool unended = !NoteMissingEnd(*engine, request.archive);
+  return unmatched || unended ? kExitWarnings : 0;
 }
 
 }  // namespace kvr::tool

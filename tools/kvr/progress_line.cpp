@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "kvr/display_text.h"
 #include "platform/console.h"
 
 namespace kvr::tool {
@@ -18,16 +19,6 @@ constexpr size_t kDefaultWidth = 80;
 size_t TerminalWidth() {
   const size_t columns = TerminalColumns(StandardStream::Error);
   return columns > 0 ? columns : kDefaultWidth;
-}
-
-// Cuts a UTF-8 text to at most `width` characters.
-std::string CutToWidth(std::string_view text, size_t width) {
-  size_t chars = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (chars++ == width) return std::string(text.substr(0, i));
-  }
-  return std::string(text);
 }
 
 }  // namespace

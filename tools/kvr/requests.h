@@ -9,14 +9,24 @@ namespace kvr::tool {
 
 // How entries are packed: the method (0 stored, 1-4 LZ from fastest to strongest, 5 PCM audio, 6 PPM,
 // 7 range-coded LZ), the dictionary ("32k" ... "8m", up to "1g" for method 7), method 7's effort level,
-// method 6's order and memory, and the data filters ("none", "auto", "x86", "delta:...", ...).
+// method 6's order and memory, and the data filters ("none", "auto", "x86", "delta:...", ...); and
+// which sources are walked. The `...Given` flags say what the command line named, so that an option
+// the method does not use is refused instead of ignored.
 struct PackingRequest {
-  int method = 0;
+  static constexpr int kDefaultMethod = 1;  // smaller than the usual deflate default at a similar speed
+  int method = kDefaultMethod;
   std::string dictionary = "4m";
   int level = 7;
   std::string filter = "auto";
   int order = 16;             // method 6: model order 2..64
   std::string memory = "64m";  // method 6: model memory, 1m ... 1023m
+  bool dictionaryGiven = false;
+  bool levelGiven = false;
+  bool filterGiven = false;
+  bool orderGiven = false;
+  bool memoryGiven = false;
+  std::vector<std::string> excludes;  // -x patterns
+  bool followLinks = false;           // --follow
 };
 
 // Passwords and signing of a new archive (`a` and `sfx`). Secrets are wiped once the ciphers have
@@ -60,6 +70,7 @@ struct EngineRequest {
   std::vector<std::string> patterns;
   std::string outputFolder = ".";
   bool overwriteAll = false;
+  bool keepExisting = false;  // --no-overwrite
   bool freshen = false;
   bool update = false;
   bool continueOnErrors = false;

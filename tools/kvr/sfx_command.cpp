@@ -215,21 +215,24 @@ void Check(ErrorCode code, const std::string& message) {
   if (code != ERR_NONE) throw SfxFailure(code, message);
 }
 
-void WriteFromSources(const SfxRequest& request, const std::vector<SourceItem>& items,
-                      std::span<const uint8_t> stub, const SfxPayload& payload, const ProtectionSetup& protection) {
+// The exit status: 1 when files could not be read and were left out.
+int WriteFromSources(const SfxRequest& request, const SourceScan& scan, std::span<const uint8_t> stub,
+                     const SfxPayload& payload, const ProtectionSetup& protection) {
   PackingSetup packing(request.packing);
   packing.SetEncryptor(protection.Encryptor());
   WriterOptions options = PackingOptions(request.solid, request.hasComment, request.comment);
   protection.Apply(options);
+  PackingProgress progress(TotalSize(scan.items), request.verbose);
+  if (progress.Active()) options.progress = &progress;
   SfxFileWriter sfx;
   sfx.Create(request.output, stub, payload, options);
   Check(sfx.Error(), Printable(sfx.ErrorText()));
   packing.Attach(sfx.Archive());
-  std::string message;
-  const ErrorCode packed = PackSources(sfx.Archive(), items, packing, request.verbose, message);
-  Check(packed, message);
+  const PackOutcome outcome = PackSources(sfx.Archive(), scan.items, packing, request.verbose, progress);
+  Check(outcome.code, outcome.message);
   sfx.Finish();
   Check(sfx.Error(), Printable(sfx.ErrorText()));
+  return FinishedStatus(scan, outcome);
 }
 
 void CopyArchive(SourceArchive& source, FileHandle out, const std::string& archivePath) {
@@ -286,8 +289,8 @@ int Build(SfxRequest& request) {
   SourceScan scan;
   SourceArchive source;
   if (request.archive.empty()) {
-    scan = CollectSources(request.paths, {request.output});
-    if (!ReportScan(scan)) return ExitCodeFor(ERR_FILE_ACCESS);
+    scan = CollectSources(request.paths, WalkOptions(request.packing, {request.output}));
+    if (const int refused = ReportScan(scan); refused != 0) return refused;
     CheckRunProgram(request, payload.settings, [&scan] { return SourceFileNames(scan.items); });
   } else {
     OpenSourceArchive(request.archive, source);
@@ -301,15 +304,16 @@ int Build(SfxRequest& request) {
 
   const InterruptScope interrupts;
   OutputGuard guard(request.output);
+  int exitStatus = 0;
   if (request.archive.empty()) {
     const ProtectionSetup protection(request.protection);
-    WriteFromSources(request, scan.items, stub, payload, protection);
+    exitStatus = WriteFromSources(request, scan, stub, payload, protection);
   } else {
     WriteFromArchive(request, source, prefix);
   }
   VerifyArchiveStart(request.output, prefix.size());
   guard.Keep();
-  return 0;
+  return exitStatus;
 }
 
 }  // namespace

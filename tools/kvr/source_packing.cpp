@@ -11,10 +11,12 @@
 #include "kvr/display_text.h"
 #include "kvr/exit_status.h"
 #include "kvr/interrupt.h"
+#include "util/exit_code.h"
 
 namespace kvr::tool {
 namespace {
 
+constexpr size_t kListedRefusals = 20;  // a deep tree may refuse thousands; the first ones tell why
 constexpr int kAudioMethod = Method5Encoder::kMethod;
 constexpr uint64_t kMebibyte = uint64_t(1) << 20;
 constexpr uint8_t kLargestRangeLzDictionaryCode = kMaxDictionaryCode;  // 1 GiB: the largest the format can name
@@ -24,6 +26,23 @@ ErrorCode AddItem(ArchiveWriter& writer, const SourceItem& item, const EntryWrit
   EntryMetadata info;
   if (!ReadEntryMetadata(item.path.c_str(), info)) return ERR_FILE_ACCESS;
   return writer.AddDirectory(item.name, info);
+}
+
+// An option the chosen method would not use is a mistake the user should hear about.
+void RefuseUnused(bool given, bool used, const char* option, const char* usedBy, int method) {
+  if (given && !used)
+    throw UsageError(std::string(option) + " does not apply to method " + std::to_string(method) + " (only to " +
+                     usedBy + ")");
+}
+
+void CheckOptionsApply(const PackingRequest& request) {
+  const int m = request.method;
+  const bool lz = m >= method::kFirstHuffmanLz && m <= method::kLastHuffmanLz;
+  RefuseUnused(request.dictionaryGiven, lz || m == method::kRangeLz, "--dict", "methods 1-4 and 7", m);
+  RefuseUnused(request.filterGiven, lz || m == method::kRangeLz, "--filter", "methods 1-4 and 7", m);
+  RefuseUnused(request.levelGiven, m == method::kRangeLz, "--level", "method 7", m);
+  RefuseUnused(request.orderGiven, m == method::kPpm, "--order", "method 6", m);
+  RefuseUnused(request.memoryGiven, m == method::kPpm, "--mem", "method 6", m);
 }
 
 }  // namespace
@@ -48,6 +67,7 @@ uint32_t ParseModelMemory(const std::string& text) {
 PackingSetup::PackingSetup(const PackingRequest& request) {
   if (request.method < 0 || request.method > method::kRangeLz)
     throw UsageError("method " + std::to_string(request.method) + " is not available; methods 0 to 7 are");
+  CheckOptionsApply(request);
   audioOptions_.method = kAudioMethod;
   audioEncoder_ = std::make_unique<Method5Encoder>();
   if (request.method == kAudioMethod) {
@@ -98,29 +118,63 @@ WriterOptions PackingOptions(bool solid, bool hasComment, const std::string& com
   return options;
 }
 
-bool ReportScan(const SourceScan& scan) {
-  for (const std::string& warning : scan.warnings) std::cerr << "kvr: warning: " << warning << "\n";
-  if (scan.error.empty()) return true;
-  std::cerr << "kvr: " << scan.error << "\n";
-  return false;
+SourceOptions WalkOptions(const PackingRequest& request, std::vector<std::string> archiveFiles) {
+  return SourceOptions{std::move(archiveFiles), request.excludes, request.followLinks};
 }
 
-ErrorCode PackSources(ArchiveWriter& writer, const std::vector<SourceItem>& items, const PackingSetup& packing,
-                      bool verbose, std::string& message) {
-  for (const SourceItem& item : items) {
-    if (Interrupted()) {
-      message = "cancelled";
-      return ERR_CANCELLED;
-    }
-    if (verbose) std::cout << "adding " << Printable(item.name) << (item.isFolder ? "/" : "") << "\n";
-    const ErrorCode code = AddItem(writer, item, packing.OptionsFor(item));
-    if (code != ERR_NONE) {
-      message = Printable(writer.Error() != ERR_NONE ? writer.ErrorText() : writer.InputErrorText());
-      if (message.empty()) message = "cannot read '" + Printable(item.path) + "'";
-      return code;
-    }
+int ReportScan(const SourceScan& scan) {
+  for (const std::string& note : scan.notes) std::cerr << "kvr: note: " << note << "\n";
+  for (const std::string& warning : scan.warnings) std::cerr << "kvr: warning: " << warning << "\n";
+  for (size_t i = 0; i < scan.refusals.size() && i < kListedRefusals; ++i)
+    std::cerr << "kvr: " << scan.refusals[i] << "\n";
+  if (scan.refusals.size() > kListedRefusals)
+    std::cerr << "kvr: ... and " << scan.refusals.size() - kListedRefusals << " more\n";
+  if (!scan.refusals.empty()) {
+    std::cerr << "kvr: nothing written: the archive could not hold these names as they are (leave them out with "
+                 "-x PATTERN, or rename them)\n";
+    return kExitUsage;
   }
-  return ERR_NONE;
+  if (scan.error.empty()) return 0;
+  std::cerr << "kvr: " << scan.error << "\n";
+  return ExitCodeFor(ERR_FILE_ACCESS);
+}
+
+uint64_t TotalSize(const std::vector<SourceItem>& items) {
+  uint64_t total = 0;
+  for (const SourceItem& item : items) total += item.size;
+  return total;
+}
+
+PackOutcome PackSources(ArchiveWriter& writer, const std::vector<SourceItem>& items, const PackingSetup& packing,
+                        bool verbose, PackingProgress& progress) {
+  PackOutcome outcome;
+  for (const SourceItem& item : items) {
+    if (Interrupted()) return {ERR_CANCELLED, "cancelled", outcome.unreadable};
+    if (verbose) {
+      progress.Clear();
+      std::cout << "adding " << Printable(item.name) << (item.isFolder ? "/" : "") << std::endl;
+    }
+    const ErrorCode code = AddItem(writer, item, packing.OptionsFor(item));
+    if (code == ERR_NONE) continue;
+    if (writer.Error() != ERR_NONE) return {writer.Error(), Printable(writer.ErrorText()), outcome.unreadable};
+    // The writer is still usable: only this source could not be read.
+    std::string reason = Printable(writer.InputErrorText());
+    if (item.isFolder || reason.empty()) reason = "cannot read '" + Printable(item.path) + "'";
+    progress.Clear();
+    std::cerr << "kvr: warning: " << reason << " (left out)\n";
+    ++outcome.unreadable;
+  }
+  progress.Finish();
+  return outcome;
+}
+
+int FinishedStatus(const SourceScan& scan, const PackOutcome& outcome) {
+  if (!scan.warnings.empty() || outcome.unreadable != 0) {
+    std::cerr << "kvr: warning: " << scan.warnings.size() + outcome.unreadable
+              << " file(s) or folder(s) could not be read and are missing from the archive\n";
+    return kExitWarnings;
+  }
+  return 0;
 }
 
 }  // namespace kvr::tool

@@ -11,6 +11,7 @@
 #include "archiver/multimedia/method5_encoder.h"
 #include "archiver/ppm/method6_encoder.h"
 #include "archiver/lz/range_lz_encoder.h"
+#include "kvr/packing_progress.h"
 #include "kvr/requests.h"
 #include "kvr/source_list.h"
 
@@ -48,11 +49,24 @@ uint8_t ParseDictionary(const std::string& text, int method = 4);
 uint32_t ParseModelMemory(const std::string& text);
 
 WriterOptions PackingOptions(bool solid, bool hasComment, const std::string& comment);
-// Prints the scan's warnings, and its error when it has one; false in that case.
-bool ReportScan(const SourceScan& scan);
-// Adds every item in order; stops at the first failure or at an interrupt (ERR_CANCELLED). On failure
-// `message` holds a printable sentence.
-ErrorCode PackSources(ArchiveWriter& writer, const std::vector<SourceItem>& items, const PackingSetup& packing,
-                      bool verbose, std::string& message);
+// The walk's options from a request: the archive's own files left out, the exclusions, links.
+SourceOptions WalkOptions(const PackingRequest& request, std::vector<std::string> archiveFiles);
+// Prints the scan's notes, warnings and refusals. 0 when packing may start; otherwise the error has
+// been printed and the exit status is returned (nothing is to be written).
+int ReportScan(const SourceScan& scan);
+// The bytes of every file, for the progress line.
+uint64_t TotalSize(const std::vector<SourceItem>& items);
+
+struct PackOutcome {
+  ErrorCode code = ERR_NONE;  // the failure that ends the archive, or ERR_NONE
+  std::string message;        // a printable sentence for it
+  size_t unreadable = 0;      // files left out because they could not be read (each warned about)
+};
+// Adds every item in order; a file that cannot be read is warned about and left out. Stops at the
+// first failure of the writer or at an interrupt (ERR_CANCELLED).
+PackOutcome PackSources(ArchiveWriter& writer, const std::vector<SourceItem>& items, const PackingSetup& packing,
+                        bool verbose, PackingProgress& progress);
+// The exit status of a finished archive: 1 when files were left out unread.
+int FinishedStatus(const SourceScan& scan, const PackOutcome& outcome);
 
 }  // namespace kvr::tool
