@@ -1,8 +1,8 @@
 // Entry driver of the methods 1 to 4 encoder. An entry is filtered, then taken in chunks: each chunk
 // is appended to the match finder, parsed, split into 16 KiB segments (aligned to the window, so no
 // segment crosses a window end), and each segment goes either to the Huffman blocks or, when the
-// adaptive byte models code it smaller, into a modelled block; the chunk is then parsed once more
-// around the modelled segments so that no match reaches into them.
+// adaptive byte models code it smaller, into a modelled block; the parse is then cut around the
+// modelled segments so that no match reaches into them.
 #include "archiver/lz/huffman_lz_encoder.h"
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "archiver/lz/match_finder.h"
 #include "archiver/lz/modelled_block.h"
 #include "archiver/lz/optimal_parser.h"
+#include "archiver/lz/token_cursor.h"
 #include "format/methods.h"
 
 namespace kvr {
@@ -89,7 +90,7 @@ struct HuffmanLzEncoder::State {
   void EncodeChunk(BitWriter& out, std::span<const uint8_t> chunk, size_t chunkStart, unsigned level,
                    EntryParser& parser, SymbolHistory& history, const DistanceSlots& slots);
   std::vector<Segment> SplitChunk(size_t chunkStart, size_t chunkEnd) const;
-  bool ChooseModelled(std::span<const uint8_t> chunk, size_t chunkStart, const std::vector<Token>& tokens,
+  void ChooseModelled(std::span<const uint8_t> chunk, size_t chunkStart, const std::vector<Token>& tokens,
                       unsigned level, std::vector<Segment>& segments);
   void WriteHuffmanRun(BitWriter& out, std::vector<CodedSymbol>& symbols, unsigned level);
   size_t NextBoundary(size_t at) const { return at + kSegment - size_t((windowPos + at) % kSegment); }
@@ -169,7 +170,7 @@ std::vector<Segment> HuffmanLzEncoder::State::SplitChunk(size_t chunkStart, size
 
 // Prices each segment as the parse coded it (literals by their frequency in the chunk, matches by the
 // parser's estimate) and tries the modelled layouts on those that LZ codes poorly.
-bool HuffmanLzEncoder::State::ChooseModelled(std::span<const uint8_t> chunk, size_t chunkStart,
+void HuffmanLzEncoder::State::ChooseModelled(std::span<const uint8_t> chunk, size_t chunkStart,
                                              const std::vector<Token>& tokens, unsigned level,
                                              std::vector<Segment>& segments) {
   std::array<uint32_t, 256> literalCounts{};
@@ -188,7 +189,6 @@ bool HuffmanLzEncoder::State::ChooseModelled(std::span<const uint8_t> chunk, siz
         token.distance == 0 ? std::log2(symbols / literalCounts[chunk[pos]]) : double(token.bits);
     pos += token.length;
   }
-  bool any = false;
   for (size_t i = 0; i < segments.size(); ++i) {
     Segment& segment = segments[i];
     const size_t length = segment.end - segment.begin;
@@ -200,32 +200,21 @@ bool HuffmanLzEncoder::State::ChooseModelled(std::span<const uint8_t> chunk, siz
     const ModelledLayout layout = modelled.Choose(bytes, level, bits);
     if (double(bits + kModelledSlack) < segmentBits[i]) {
       segment.modelled = layout;
-      any = true;
     }
   }
-  return any;
 }
 
 void HuffmanLzEncoder::State::EncodeChunk(BitWriter& out, std::span<const uint8_t> chunk, size_t chunkStart,
                                           unsigned level, EntryParser& parser, SymbolHistory& history,
                                           const DistanceSlots& slots) {
   const size_t bufferStart = finder.Append(chunk);
-  const auto buffer = [&](size_t entryOffset) { return bufferStart + (entryOffset - chunkStart); };
   std::vector<Segment> segments = SplitChunk(chunkStart, chunkStart + chunk.size());
-  const SymbolHistory historyAtStart = parser.History();
   std::vector<Token> tokens;
   parser.Parse(bufferStart, bufferStart + chunk.size(), tokens);
-  if (ChooseModelled(chunk, chunkStart, tokens, level, segments)) {
-    // Parse again around the modelled segments, from the same history.
-    parser.History() = historyAtStart;
-    tokens.clear();
-    for (size_t i = 0; i < segments.size(); i = RunEnd(segments, i) + 1) {
-      const size_t j = RunEnd(segments, i);
-      if (j > i) parser.Parse(buffer(segments[i].begin), buffer(segments[j - 1].end), tokens);
-    }
-  }
+  ChooseModelled(chunk, chunkStart, tokens, level, segments);
 
-  size_t tokenIndex = 0;
+  // The parse is kept around the modelled segments rather than redone, its tokens cut at their edges.
+  TokenCursor cursor(tokens, chunkStart);
   std::vector<CodedSymbol> symbols;
   for (size_t i = 0; i < segments.size();) {
     const Segment& segment = segments[i];
@@ -239,11 +228,14 @@ void HuffmanLzEncoder::State::EncodeChunk(BitWriter& out, std::span<const uint8_
     }
     const size_t j = RunEnd(segments, i);
     symbols.clear();
-    for (size_t pos = segment.begin; pos < segments[j - 1].end; pos += tokens[tokenIndex++].length)
-      AppendSymbols(tokens[tokenIndex], finder.Data(), buffer(pos), slots, history, symbols);
+    cursor.Emit(segment.begin, segments[j - 1].end, [&](const Token& token, size_t pos) {
+      AppendSymbols(token, finder.Data(), bufferStart + (pos - chunkStart), slots, history, symbols);
+    });
     WriteHuffmanRun(out, symbols, level);
     i = j;
   }
+  // The parser goes on from the history the decoder will really have.
+  parser.History() = history;
 }
 
 // Splits a run into blocks of equal size that the 15-bit count can hold.
