@@ -30,11 +30,14 @@ namespace {
 
 constexpr unsigned kMaxLevel = method::kLastHuffmanLz;  // methods 1-4 are levels 1-4
 constexpr size_t kSegment = 16384;         // divides every window size
-constexpr size_t kChunk = 256 * kSegment;  // 4 MiB parsed at a time
+constexpr size_t kChunk = 64 * kSegment;  // 1 MiB parsed at a time
 constexpr size_t kMinModelledSegment = 64;
 constexpr double kModelledCandidateBitsPerByte = 2.5;  // LZ does better than this: not worth a try
 constexpr uint64_t kModelledSlack = 256;               // an extra block header around the segment
 constexpr double kModelledEstimateMargin = 0.8;        // how far the models may beat the entropy guess
+// The fast level only tries segments that LZ codes badly and the entropy guess codes much better.
+constexpr double kFastModelledCandidateBitsPerByte = 4.0;
+constexpr double kFastModelledEstimateMargin = 1.25;
 // The top level searches every position: chains of four-byte hashes hold fewer strangers, and many
 // hash bits keep them short.
 constexpr unsigned kTopHashBits = 20;
@@ -63,10 +66,16 @@ class EntryParser {
   }
   SymbolHistory& History() { return history_; }
 
+  // Buffers kept across chunks, so that each chunk does not map fresh memory.
+  std::vector<Token>& Tokens() { return tokens_; }
+  std::vector<CodedSymbol>& Symbols() { return symbols_; }
+
  private:
   LzParser lazy_;
   std::optional<OptimalParser> optimal_;
   SymbolHistory history_;
+  std::vector<Token> tokens_;
+  std::vector<CodedSymbol> symbols_;
 };
 
 // Index one past the run of Huffman-coded segments that starts at `from`.
@@ -123,7 +132,8 @@ ErrorCode HuffmanLzEncoder::Encode(const EncodeRequest& request, std::span<const
       if (level == kMaxLevel)
         state.finder.Reset(std::min(windowSize, slots.MaxDistance()), kTopHashBits, kTopHashBytes);
       else
-        state.finder.Reset(std::min(windowSize, slots.MaxDistance()));
+        state.finder.Reset(std::min(windowSize, slots.MaxDistance()), MatchFinder::kDefaultHashBits,
+                           ParamsForLevel(level).hashBytes);
       state.windowPos = 0;
     }
     state.used = true;
@@ -189,13 +199,15 @@ void HuffmanLzEncoder::State::ChooseModelled(std::span<const uint8_t> chunk, siz
         token.distance == 0 ? std::log2(symbols / literalCounts[chunk[pos]]) : double(token.bits);
     pos += token.length;
   }
+  const bool fast = level == 1;
+  const double candidateBitsPerByte = fast ? kFastModelledCandidateBitsPerByte : kModelledCandidateBitsPerByte;
+  const double margin = fast ? kFastModelledEstimateMargin : kModelledEstimateMargin;
   for (size_t i = 0; i < segments.size(); ++i) {
     Segment& segment = segments[i];
     const size_t length = segment.end - segment.begin;
-    if (length < kMinModelledSegment || segmentBits[i] < kModelledCandidateBitsPerByte * double(length))
-      continue;
+    if (length < kMinModelledSegment || segmentBits[i] < candidateBitsPerByte * double(length)) continue;
     const std::span<const uint8_t> bytes = chunk.subspan(segment.begin - chunkStart, length);
-    if (kModelledEstimateMargin * ModelledBlockEncoder::EstimateBits(bytes) > segmentBits[i]) continue;
+    if (margin * ModelledBlockEncoder::EstimateBits(bytes) > segmentBits[i]) continue;
     uint64_t bits = 0;
     const ModelledLayout layout = modelled.Choose(bytes, level, bits);
     if (double(bits + kModelledSlack) < segmentBits[i]) {
@@ -209,13 +221,14 @@ void HuffmanLzEncoder::State::EncodeChunk(BitWriter& out, std::span<const uint8_
                                           const DistanceSlots& slots) {
   const size_t bufferStart = finder.Append(chunk);
   std::vector<Segment> segments = SplitChunk(chunkStart, chunkStart + chunk.size());
-  std::vector<Token> tokens;
+  std::vector<Token>& tokens = parser.Tokens();
+  tokens.clear();
   parser.Parse(bufferStart, bufferStart + chunk.size(), tokens);
   ChooseModelled(chunk, chunkStart, tokens, level, segments);
 
   // The parse is kept around the modelled segments rather than redone, its tokens cut at their edges.
   TokenCursor cursor(tokens, chunkStart);
-  std::vector<CodedSymbol> symbols;
+  std::vector<CodedSymbol>& symbols = parser.Symbols();
   for (size_t i = 0; i < segments.size();) {
     const Segment& segment = segments[i];
     if (segment.modelled) {

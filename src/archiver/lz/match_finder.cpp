@@ -45,6 +45,14 @@ void MatchFinder::Slide() {
 size_t MatchFinder::Append(std::span<const uint8_t> bytes) {
   Slide();
   const size_t start = data_.size();
+  // Room for a full history and the new bytes at once: growing by doubling would copy the buffers and
+  // map fresh memory again and again.
+  if (start + bytes.size() > data_.capacity()) {
+    const size_t room = std::max(start, size_t(maxDistance_)) + bytes.size();
+    data_.reserve(room);
+    prev_.reserve(room);
+    pairDistance_.reserve(room);
+  }
   data_.insert(data_.end(), bytes.begin(), bytes.end());
   prev_.resize(data_.size(), kNone);
   pairDistance_.resize(data_.size(), 0);

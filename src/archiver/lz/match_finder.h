@@ -66,7 +66,7 @@ class MatchFinder {
     if (pos >= chained_ || limit < 3) return;
     uint32_t best = 2;
     uint32_t candidate = prev_[pos];
-    for (unsigned step = 0; step < depth && candidate != kNone; ++step) {
+    for (unsigned step = 0; depth != 0 && candidate != kNone;) {
       const uint32_t distance = uint32_t(pos - candidate);
       if (distance > maxDistance_) break;
       if (data_[candidate + best] == data_[pos + best]) {
@@ -77,6 +77,8 @@ class MatchFinder {
           if (length >= nice || length == limit) break;
         }
       }
+      // The next link is another cache miss: only follow it when it will be looked at.
+      if (++step == depth) break;
       candidate = prev_[candidate];
     }
   }
