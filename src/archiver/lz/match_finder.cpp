@@ -26,6 +26,7 @@ void MatchFinder::Reset(uint32_t maxDistance, unsigned hashBits, unsigned hashBy
   pairHead_.assign(size_t(1) << 16, kNone);
   chained_ = 0;
   paired_ = 0;
+  pairBase_ = 0;
 }
 
 void MatchFinder::Slide() {
@@ -35,7 +36,6 @@ void MatchFinder::Slide() {
   data_.erase(data_.begin(), data_.begin() + long(shift));
   for (size_t i = 0; i < keep; ++i) prev_[i] = Rebased(prev_[i + shift], shift);
   prev_.resize(keep);
-  pairDistance_.erase(pairDistance_.begin(), pairDistance_.begin() + long(shift));
   for (uint32_t& position : head_) position = Rebased(position, shift);
   for (uint32_t& position : pairHead_) position = Rebased(position, shift);
   chained_ = chained_ > shift ? chained_ - shift : 0;
@@ -51,11 +51,11 @@ size_t MatchFinder::Append(std::span<const uint8_t> bytes) {
     const size_t room = std::max(start, size_t(maxDistance_)) + bytes.size();
     data_.reserve(room);
     prev_.reserve(room);
-    pairDistance_.reserve(room);
   }
   data_.insert(data_.end(), bytes.begin(), bytes.end());
   prev_.resize(data_.size(), kNone);
-  pairDistance_.resize(data_.size(), 0);
+  pairBase_ = paired_;
+  pairDistance_.resize(data_.size() - pairBase_);
   for (; chained_ + hashBytes_ <= data_.size(); ++chained_) {
     uint32_t& head = head_[Hash(&data_[chained_])];
     prev_[chained_] = head;
@@ -64,7 +64,7 @@ size_t MatchFinder::Append(std::span<const uint8_t> bytes) {
   for (; paired_ + 2 <= data_.size(); ++paired_) {
     uint32_t& head = pairHead_[uint32_t(data_[paired_]) << 8 | data_[paired_ + 1]];
     const size_t distance = head == kNone ? 0 : paired_ - head;
-    pairDistance_[paired_] = uint16_t(distance <= kMaxPairDistance ? distance : 0);
+    pairDistance_[paired_ - pairBase_] = uint16_t(distance <= kMaxPairDistance ? distance : 0);
     head = uint32_t(paired_);
   }
   return start;
