@@ -19,11 +19,9 @@ opts=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The same corpora as compare.sh: documentation and licences, and system programs and libraries.
-find /usr/share/doc /usr/share/common-licenses -type f \( -name '*.txt' -o -name 'copyright' -o -name 'README*' \) \
-  -size -2M -print0 2>/dev/null | xargs -0 cat 2>/dev/null | head -c $((mb << 20)) > "$work/text" || true
-find /usr/bin /usr/lib/x86_64-linux-gnu -maxdepth 1 -type f -size +100k -print0 2>/dev/null |
-  xargs -0 cat 2>/dev/null | head -c $((mb << 20)) > "$work/binary" || true
+# The same corpora as compare.sh.
+source bench/corpora.sh
+write_corpora "$work" "$mb"
 
 # cpu OUTPUT COMMAND...: runs COMMAND with stdout to OUTPUT, prints its user + system seconds.
 cpu() {
