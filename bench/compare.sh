@@ -18,10 +18,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Text: documentation and licences shipped with the system; binary: system programs; random bytes.
-find /usr/share/doc /usr/share/common-licenses -type f \( -name '*.txt' -o -name 'copyright' -o -name 'README*' \) \
-  -size -2M -print0 2>/dev/null | xargs -0 cat 2>/dev/null | head -c $((mb << 20)) > "$work/text" || true
-find /usr/bin /usr/lib/x86_64-linux-gnu -maxdepth 1 -type f -size +100k -print0 2>/dev/null |
-  xargs -0 cat 2>/dev/null | head -c $((mb << 20)) > "$work/binary" || true
+source bench/corpora.sh
+write_corpora "$work" "$mb"
 head -c $((mb << 20)) /dev/urandom > "$work/random"
 
 printf '%-8s %10s | %9s %9s %9s | %8s %8s %8s %8s | %s\n' corpus MiB kvr-MB/s gzip-MB/s zstd-MB/s \

@@ -1,8 +1,8 @@
 // Entry driver of the methods 1 to 4 encoder. An entry is filtered, then taken in chunks: each chunk
 // is appended to the match finder, parsed, split into 16 KiB segments (aligned to the window, so no
 // segment crosses a window end), and each segment goes either to the Huffman blocks or, when the
-// adaptive byte models code it smaller, into a modelled block; the chunk is then parsed once more
-// around the modelled segments so that no match reaches into them.
+// adaptive byte models code it smaller, into a modelled block; the parse is then cut around the
+// modelled segments so that no match reaches into them.
 #include "archiver/lz/huffman_lz_encoder.h"
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "archiver/lz/match_finder.h"
 #include "archiver/lz/modelled_block.h"
 #include "archiver/lz/optimal_parser.h"
+#include "archiver/lz/token_cursor.h"
 #include "format/methods.h"
 
 namespace kvr {
@@ -34,6 +35,9 @@ constexpr size_t kMinModelledSegment = 64;
 constexpr double kModelledCandidateBitsPerByte = 2.5;  // LZ does better than this: not worth a try
 constexpr uint64_t kModelledSlack = 256;               // an extra block header around the segment
 constexpr double kModelledEstimateMargin = 0.8;        // how far the models may beat the entropy guess
+// The fast level only tries segments that LZ codes badly and the entropy guess codes much better.
+constexpr double kFastModelledCandidateBitsPerByte = 4.0;
+constexpr double kFastModelledEstimateMargin = 1.25;
 // The top level searches every position: chains of four-byte hashes hold fewer strangers, and many
 // hash bits keep them short.
 constexpr unsigned kTopHashBits = 20;
@@ -62,10 +66,16 @@ class EntryParser {
   }
   SymbolHistory& History() { return history_; }
 
+  // Buffers kept across chunks, so that each chunk does not map fresh memory.
+  std::vector<Token>& Tokens() { return tokens_; }
+  std::vector<CodedSymbol>& Symbols() { return symbols_; }
+
  private:
   LzParser lazy_;
   std::optional<OptimalParser> optimal_;
   SymbolHistory history_;
+  std::vector<Token> tokens_;
+  std::vector<CodedSymbol> symbols_;
 };
 
 // Index one past the run of Huffman-coded segments that starts at `from`.
@@ -90,7 +100,7 @@ struct HuffmanLzEncoder::State {
   void EncodeChunk(BitWriter& out, std::span<const uint8_t> chunk, size_t chunkStart, unsigned level,
                    EntryParser& parser, SymbolHistory& history, const DistanceSlots& slots);
   std::vector<Segment> SplitChunk(size_t chunkStart, size_t chunkEnd) const;
-  bool ChooseModelled(std::span<const uint8_t> chunk, size_t chunkStart, const std::vector<Token>& tokens,
+  void ChooseModelled(std::span<const uint8_t> chunk, size_t chunkStart, const std::vector<Token>& tokens,
                       unsigned level, std::vector<Segment>& segments);
   void WriteHuffmanRun(BitWriter& out, std::vector<CodedSymbol>& symbols, unsigned level);
   size_t NextBoundary(size_t at) const { return at + kSegment - size_t((windowPos + at) % kSegment); }
@@ -123,7 +133,8 @@ ErrorCode HuffmanLzEncoder::EncodeStream(const EncodeRequest& request, ByteSourc
       if (level == kMaxLevel)
         state.finder.Reset(std::min(windowSize, slots.MaxDistance()), kTopHashBits, kTopHashBytes);
       else
-        state.finder.Reset(std::min(windowSize, slots.MaxDistance()));
+        state.finder.Reset(std::min(windowSize, slots.MaxDistance()), MatchFinder::kDefaultHashBits,
+                           ParamsForLevel(level).hashBytes);
       state.finder.Reserve(size_t(std::min<uint64_t>(request.size, std::min(windowSize, slots.MaxDistance()) + kChunk)));
       state.windowPos = 0;
     }
@@ -175,7 +186,7 @@ std::vector<Segment> HuffmanLzEncoder::State::SplitChunk(size_t chunkStart, size
 
 // Prices each segment as the parse coded it (literals by their frequency in the chunk, matches by the
 // parser's estimate) and tries the modelled layouts on those that LZ codes poorly.
-bool HuffmanLzEncoder::State::ChooseModelled(std::span<const uint8_t> chunk, size_t chunkStart,
+void HuffmanLzEncoder::State::ChooseModelled(std::span<const uint8_t> chunk, size_t chunkStart,
                                              const std::vector<Token>& tokens, unsigned level,
                                              std::vector<Segment>& segments) {
   std::array<uint32_t, 256> literalCounts{};
@@ -194,45 +205,36 @@ bool HuffmanLzEncoder::State::ChooseModelled(std::span<const uint8_t> chunk, siz
         token.distance == 0 ? std::log2(symbols / literalCounts[chunk[pos]]) : double(token.bits);
     pos += token.length;
   }
-  bool any = false;
+  const bool fast = level == 1;
+  const double candidateBitsPerByte = fast ? kFastModelledCandidateBitsPerByte : kModelledCandidateBitsPerByte;
+  const double margin = fast ? kFastModelledEstimateMargin : kModelledEstimateMargin;
   for (size_t i = 0; i < segments.size(); ++i) {
     Segment& segment = segments[i];
     const size_t length = segment.end - segment.begin;
-    if (length < kMinModelledSegment || segmentBits[i] < kModelledCandidateBitsPerByte * double(length))
-      continue;
+    if (length < kMinModelledSegment || segmentBits[i] < candidateBitsPerByte * double(length)) continue;
     const std::span<const uint8_t> bytes = chunk.subspan(segment.begin - chunkStart, length);
-    if (kModelledEstimateMargin * ModelledBlockEncoder::EstimateBits(bytes) > segmentBits[i]) continue;
+    if (margin * ModelledBlockEncoder::EstimateBits(bytes) > segmentBits[i]) continue;
     uint64_t bits = 0;
     const ModelledLayout layout = modelled.Choose(bytes, level, bits);
     if (double(bits + kModelledSlack) < segmentBits[i]) {
       segment.modelled = layout;
-      any = true;
     }
   }
-  return any;
 }
 
 void HuffmanLzEncoder::State::EncodeChunk(BitWriter& out, std::span<const uint8_t> chunk, size_t chunkStart,
                                           unsigned level, EntryParser& parser, SymbolHistory& history,
                                           const DistanceSlots& slots) {
   const size_t bufferStart = finder.Append(chunk);
-  const auto buffer = [&](size_t entryOffset) { return bufferStart + (entryOffset - chunkStart); };
   std::vector<Segment> segments = SplitChunk(chunkStart, chunkStart + chunk.size());
-  const SymbolHistory historyAtStart = parser.History();
-  std::vector<Token> tokens;
+  std::vector<Token>& tokens = parser.Tokens();
+  tokens.clear();
   parser.Parse(bufferStart, bufferStart + chunk.size(), tokens);
-  if (ChooseModelled(chunk, chunkStart, tokens, level, segments)) {
-    // Parse again around the modelled segments, from the same history.
-    parser.History() = historyAtStart;
-    tokens.clear();
-    for (size_t i = 0; i < segments.size(); i = RunEnd(segments, i) + 1) {
-      const size_t j = RunEnd(segments, i);
-      if (j > i) parser.Parse(buffer(segments[i].begin), buffer(segments[j - 1].end), tokens);
-    }
-  }
+  ChooseModelled(chunk, chunkStart, tokens, level, segments);
 
-  size_t tokenIndex = 0;
-  std::vector<CodedSymbol> symbols;
+  // The parse is kept around the modelled segments rather than redone, its tokens cut at their edges.
+  TokenCursor cursor(tokens, chunkStart);
+  std::vector<CodedSymbol>& symbols = parser.Symbols();
   for (size_t i = 0; i < segments.size();) {
     const Segment& segment = segments[i];
     if (segment.modelled) {
@@ -245,11 +247,14 @@ void HuffmanLzEncoder::State::EncodeChunk(BitWriter& out, std::span<const uint8_
     }
     const size_t j = RunEnd(segments, i);
     symbols.clear();
-    for (size_t pos = segment.begin; pos < segments[j - 1].end; pos += tokens[tokenIndex++].length)
-      AppendSymbols(tokens[tokenIndex], finder.Data(), buffer(pos), slots, history, symbols);
+    cursor.Emit(segment.begin, segments[j - 1].end, [&](const Token& token, size_t pos) {
+      AppendSymbols(token, finder.Data(), bufferStart + (pos - chunkStart), slots, history, symbols);
+    });
     WriteHuffmanRun(out, symbols, level);
     i = j;
   }
+  // The parser goes on from the history the decoder will really have.
+  parser.History() = history;
 }
 
 // Splits a run into blocks of equal size that the 15-bit count can hold.

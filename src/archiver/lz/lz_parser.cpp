@@ -13,6 +13,9 @@ constexpr int32_t kLiteralBits = 7;
 constexpr uint32_t kMatchSymbolBits = 8;
 constexpr uint32_t kRepeatSymbolBits = 5;
 constexpr uint32_t kSlotSymbolBits = 4;
+// The fast level searches every other position after 32 misses in a row, every third after 64, ...
+constexpr unsigned kFastSkipShift = 5;
+constexpr unsigned kHashBytes = 4;
 
 uint32_t LongLengthBits(uint32_t length) {
   return length - kLongLengthBias <= 255 ? kLengthExtra[LengthClass(length - kLongLengthBias)] : kEscapeBits;
@@ -29,13 +32,13 @@ uint32_t RepeatBits(unsigned index, uint32_t length, uint32_t distance) {
 ParseParams ParamsForLevel(unsigned level) {
   switch (level) {
     case 1:
-      return {4, 24, false};
+      return {1, 24, false, kFastSkipShift, kHashBytes};
     case 2:
-      return {16, 48, true};
+      return {4, 32, true, 0, kHashBytes};
     case 3:
-      return {48, 128, true};
+      return {12, 64, true, 0, kHashBytes};
     default:
-      return {256, 512, true};
+      return {256, 512, true, 0, kHashBytes};
   }
 }
 
@@ -69,9 +72,12 @@ LzParser::Option LzParser::Best(size_t pos, size_t end, const RepeatDistances& r
     consider(length, distance, MatchBits(length, distance));
   });
 
-  if (best.length < 3 && limit >= 2) {
+  // The nearest earlier pair also yields the three-byte matches that four-byte hash chains miss.
+  if (best.length < 4 && limit >= 2) {
     const uint32_t distance = finder_.PairDistance(pos);
-    if (distance != 0 && distance <= kMaxShortDistance) consider(2, distance, MatchBits(2, distance));
+    const uint32_t length = distance == 0 ? 0 : finder_.MatchLength(pos, distance, std::min(limit, 3u));
+    if (length == 3 && distance <= kMaxMediumDistance) consider(3, distance, MatchBits(3, distance));
+    if (length >= 2 && distance <= kMaxShortDistance) consider(2, distance, MatchBits(2, distance));
   }
   return best;
 }
@@ -80,6 +86,7 @@ void LzParser::Parse(size_t begin, size_t end, RepeatDistances& reps, std::vecto
   size_t pos = begin;
   Option ahead;  // Best() at pos, when the previous step already looked there
   bool haveAhead = false;
+  unsigned misses = 0;  // positions in a row without a match worth taking
   while (pos < end) {
     const Option here = haveAhead ? ahead : Best(pos, end, reps);
     haveAhead = false;
@@ -91,10 +98,13 @@ void LzParser::Parse(size_t begin, size_t end, RepeatDistances& reps, std::vecto
       haveAhead = deferred;
     }
     if (here.gain <= 0 || deferred) {
-      tokens.push_back({1, 0, 0});
-      ++pos;
+      // Data that keeps missing is searched ever more sparsely; the bytes passed over go out as literals.
+      const size_t step = deferred || params_.skipShift == 0 ? 1 : 1 + (misses++ >> params_.skipShift);
+      const size_t stop = std::min(end, pos + step);
+      for (; pos < stop; ++pos) tokens.push_back({1, 0, 0});
       continue;
     }
+    misses = 0;
     tokens.push_back({here.length, here.distance, here.bits});
     PushDistance(reps, here.distance);
     pos += here.length;

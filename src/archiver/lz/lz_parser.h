@@ -22,6 +22,8 @@ struct ParseParams {
   unsigned depth = 4;  // chain candidates per position
   uint32_t nice = 32;  // a match this long is taken at once
   bool lazy = false;   // look one position ahead before taking a match
+  unsigned skipShift = 0;  // after 2^skipShift misses in a row, search every other position, and so on; 0: never
+  unsigned hashBytes = 4;  // bytes the finder's chains hash: with 4, fewer strangers on every chain
 };
 
 ParseParams ParamsForLevel(unsigned level);

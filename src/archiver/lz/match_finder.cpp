@@ -26,12 +26,12 @@ void MatchFinder::Reset(uint32_t maxDistance, unsigned hashBits, unsigned hashBy
   pairHead_.assign(size_t(1) << 16, kNone);
   chained_ = 0;
   paired_ = 0;
+  pairBase_ = 0;
 }
 
 void MatchFinder::Reserve(size_t positions) {
   data_.reserve(positions);
   prev_.reserve(positions);
-  pairDistance_.reserve(positions);
 }
 
 void MatchFinder::Slide() {
@@ -41,7 +41,6 @@ void MatchFinder::Slide() {
   data_.erase(data_.begin(), data_.begin() + long(shift));
   for (size_t i = 0; i < keep; ++i) prev_[i] = Rebased(prev_[i + shift], shift);
   prev_.resize(keep);
-  pairDistance_.erase(pairDistance_.begin(), pairDistance_.begin() + long(shift));
   for (uint32_t& position : head_) position = Rebased(position, shift);
   for (uint32_t& position : pairHead_) position = Rebased(position, shift);
   chained_ = chained_ > shift ? chained_ - shift : 0;
@@ -51,9 +50,17 @@ void MatchFinder::Slide() {
 size_t MatchFinder::Append(std::span<const uint8_t> bytes) {
   Slide();
   const size_t start = data_.size();
+  // Room for a full history and the new bytes at once: growing by doubling would copy the buffers and
+  // map fresh memory again and again.
+  if (start + bytes.size() > data_.capacity()) {
+    const size_t room = std::max(start, size_t(maxDistance_)) + bytes.size();
+    data_.reserve(room);
+    prev_.reserve(room);
+  }
   data_.insert(data_.end(), bytes.begin(), bytes.end());
   prev_.resize(data_.size(), kNone);
-  pairDistance_.resize(data_.size(), 0);
+  pairBase_ = paired_;
+  pairDistance_.resize(data_.size() - pairBase_);
   for (; chained_ + hashBytes_ <= data_.size(); ++chained_) {
     uint32_t& head = head_[Hash(&data_[chained_])];
     prev_[chained_] = head;
@@ -62,7 +69,7 @@ size_t MatchFinder::Append(std::span<const uint8_t> bytes) {
   for (; paired_ + 2 <= data_.size(); ++paired_) {
     uint32_t& head = pairHead_[uint32_t(data_[paired_]) << 8 | data_[paired_ + 1]];
     const size_t distance = head == kNone ? 0 : paired_ - head;
-    pairDistance_[paired_] = uint16_t(distance <= kMaxPairDistance ? distance : 0);
+    pairDistance_[paired_ - pairBase_] = uint16_t(distance <= kMaxPairDistance ? distance : 0);
     head = uint32_t(paired_);
   }
   return start;

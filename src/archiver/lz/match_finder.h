@@ -1,7 +1,7 @@
 // Hash chains over a buffer of recent history followed by the data being packed. Chains are built for
 // a whole stretch before it is parsed, so asking for the matches at a position is a pure function of
 // the buffer and a stretch can be parsed twice. History older than the longest distance is dropped
-// when new data arrives, which keeps memory near (history + chunk) * 7 bytes.
+// when new data arrives, which keeps memory near (history + chunk) * 5 bytes.
 #pragma once
 
 #include <bit>
@@ -69,7 +69,7 @@ class MatchFinder {
     if (pos >= chained_ || limit < 3) return;
     uint32_t best = 2;
     uint32_t candidate = prev_[pos];
-    for (unsigned step = 0; step < depth && candidate != kNone; ++step) {
+    for (unsigned step = 0; depth != 0 && candidate != kNone;) {
       const uint32_t distance = uint32_t(pos - candidate);
       if (distance > maxDistance_) break;
       if (data_[candidate + best] == data_[pos + best]) {
@@ -80,12 +80,17 @@ class MatchFinder {
           if (length >= nice || length == limit) break;
         }
       }
+      // The next link is another cache miss: only follow it when it will be looked at.
+      if (++step == depth) break;
       candidate = prev_[candidate];
     }
   }
 
-  // Distance to the previous occurrence of the two bytes at `pos`, 0 if none within 65535.
-  uint32_t PairDistance(size_t pos) const { return pos < paired_ ? pairDistance_[pos] : 0; }
+  // Distance to the previous occurrence of the two bytes at `pos`, 0 if none within 65535. Known for
+  // the positions of the last Append only (the ones being parsed).
+  uint32_t PairDistance(size_t pos) const {
+    return pos >= pairBase_ && pos < paired_ ? pairDistance_[pos - pairBase_] : 0;
+  }
 
  private:
   void Slide();
@@ -101,11 +106,12 @@ class MatchFinder {
   uint32_t maxDistance_ = 0;
   std::vector<uint8_t> data_;
   std::vector<uint32_t> prev_;          // previous position with the same 3-byte hash
-  std::vector<uint16_t> pairDistance_;  // distance back to the same 2 bytes
+  std::vector<uint16_t> pairDistance_;  // distance back to the same 2 bytes, from pairBase_ on
   std::vector<uint32_t> head_;
   std::vector<uint32_t> pairHead_;
   size_t chained_ = 0;  // positions below this are in the 3-byte chains
-  size_t paired_ = 0;   // positions below this have pairDistance_
+  size_t paired_ = 0;   // positions below this have had their pair distance worked out
+  size_t pairBase_ = 0;
 };
 
 }  // namespace kvr::lzenc

@@ -16,8 +16,8 @@
 namespace kvr::lzenc {
 
 struct OptimalParams {
-  unsigned depth = 24;  // chain candidates per position
-  uint32_t nice = 128;  // a match this long is taken whole, without weighing the positions it covers
+  unsigned depth = 12;  // chain candidates per position
+  uint32_t nice = 64;   // a match this long is taken whole, without weighing the positions it covers
   unsigned passes = 2;  // solves per piece, each priced by the one before
 };
 

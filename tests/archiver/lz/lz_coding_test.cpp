@@ -1,11 +1,12 @@
 // The encoder's coding pieces against hand-worked values: bit order, length-limited code lengths and
 // canonical codes, the two ways of sending code lengths, the range coder, and the stream layout of a
-// tiny entry and of a modelled block, bit by bit.
+// tiny entry and of a modelled block, bit by bit; and how a parse is cut around modelled segments.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <queue>
 #include <random>
+#include <tuple>
 
 #include "archiver/lz/bit_writer.h"
 #include "archiver/lz/code_lengths.h"
@@ -13,6 +14,7 @@
 #include "archiver/lz/lz_codes.h"
 #include "archiver/lz/modelled_block.h"
 #include "archiver/lz/table_encoding.h"
+#include "archiver/lz/token_cursor.h"
 #include "lz_bits.h"
 
 namespace kvr::lzenc {
@@ -253,6 +255,31 @@ TEST(StreamLayoutTest, ModelledBlocks) {
     encoder.Write(out, row.layout, row.bytes);
     EXPECT_EQ(out.BitCount(), row.want.size()) << row.name;
     EXPECT_EQ(StreamBits(out.Finish()).substr(0, row.want.size()), row.want) << row.name;
+  }
+}
+
+// A parse of offsets 100..120: literal, match 8 at distance 50, literal, match 10 at distance 7.
+TEST(TokenCursorTest, CutsTokensAtRangeEdges) {
+  const std::vector<Token> parse = {{1, 0, 0}, {8, 50, 0}, {1, 0, 0}, {10, 7, 0}};
+  using Piece = std::tuple<size_t, uint32_t, uint32_t>;  // offset, length, distance
+  const struct {
+    const char* name;
+    std::vector<std::pair<size_t, size_t>> ranges;
+    std::vector<Piece> want;
+  } rows[] = {
+      {"whole stretch", {{100, 120}}, {{100, 1, 0}, {101, 8, 50}, {109, 1, 0}, {110, 10, 7}}},
+      {"match cut at both ends, then its tail",
+       {{103, 106}, {106, 112}},
+       {{103, 3, 50}, {106, 3, 50}, {109, 1, 0}, {110, 2, 7}}},
+      {"one byte of a match is a literal", {{108, 111}, {119, 120}}, {{108, 1, 0}, {109, 1, 0}, {110, 1, 0}, {119, 1, 0}}},
+      {"ranges skip tokens", {{100, 101}, {115, 120}}, {{100, 1, 0}, {115, 5, 7}}},
+  };
+  for (const auto& row : rows) {
+    TokenCursor cursor(parse, 100);
+    std::vector<Piece> got;
+    for (const auto& [begin, end] : row.ranges)
+      cursor.Emit(begin, end, [&](const Token& t, size_t at) { got.emplace_back(at, t.length, t.distance); });
+    EXPECT_EQ(got, row.want) << row.name;
   }
 }
 

@@ -224,6 +224,23 @@ TEST(LzRoundTripTest, ModelledBlocksCarrySampledData) {
   }
 }
 
+// Copies of earlier text that run from LZ-coded data into a 16 KiB segment of samples (which goes into
+// a modelled block) and out of one into the next: the matches must be cut at the modelled segment's
+// edges, and the bytes after it that the cut match covered must still be sent.
+TEST(LzRoundTripTest, MatchesCutAtModelledSegments) {
+  constexpr size_t kSegment = 16384;
+  const Bytes text = test::TextData(40000);
+  const auto copy = [&](size_t from, size_t size) { return Bytes(text.begin() + long(from), text.begin() + long(from + size)); };
+  const Bytes data = test::Concat({text, test::AudioData(3 * kSegment - text.size()), copy(0, kSegment + 100),
+                                   test::AudioData(kSegment - 200, 6), copy(20000, kSegment + 100),
+                                   test::AudioData(40000, 7), copy(9000, 20000)});
+  for (uint8_t method = 1; method <= 4; ++method) {
+    HuffmanLzEncoder encoder;
+    ExpectRoundTrip(encoder, {{data, method, 2}}, "copies around samples, method " + std::to_string(method));
+    EXPECT_GT(encoder.LastEntryStats().modelledBlocks, 0u) << int(method);
+  }
+}
+
 // Through the archive writer: one encoder for methods 1 to 4 in a solid archive; every entry's packed
 // data, taken back out of the file with its header fields, decodes to the original.
 TEST(LzRoundTripTest, ThroughTheArchiveWriter) {
