@@ -12,8 +12,7 @@
 namespace kvr {
 namespace {
 
-// Attribute modes of ExtractOptions.
-constexpr uint32_t kAttributesAsStored = 0;
+// Attribute modes of ExtractOptions (0: as stored).
 constexpr uint32_t kAttributesWithoutArchive = 1;
 constexpr uint32_t kAttributesWithArchive = 2;
 // Splits a stored name at '\' into its components; false for a ".." component or a control
