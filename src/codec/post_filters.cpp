@@ -7,7 +7,8 @@ namespace kvr {
 
 void PostFilters::Run(const uint8_t* source, uint8_t* target, size_t length, uint32_t filterFlags) {
   size_t start = 0;  // first byte of the block that the filter works on
-  if (state.active != 1 || length == 0) {
+  if (length == 0) return;  // an empty block may come without a buffer
+  if (state.active != 1) {
     std::memcpy(target, source, length);
     return;
   }

@@ -20,12 +20,25 @@
 #include "archiver/ppm/method6_encoder.h"
 #include "support/temp_dir.h"
 
+// A sanitizer brings its own allocator, which the counting one would fight (and whose figures would
+// not be the program's): there the test is skipped.
+#if defined(__SANITIZE_ADDRESS__)
+#define KVR_COUNTING_ALLOCATOR 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVR_COUNTING_ALLOCATOR 0
+#endif
+#endif
+#ifndef KVR_COUNTING_ALLOCATOR
+#define KVR_COUNTING_ALLOCATOR 1
+#endif
+
 namespace {
 
 std::atomic<size_t> gLive{0};
 std::atomic<size_t> gPeak{0};
 
-void* Counted(size_t size) {
+[[maybe_unused]] void* Counted(size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
   const size_t live = gLive += malloc_usable_size(p);
@@ -35,7 +48,7 @@ void* Counted(size_t size) {
   return p;
 }
 
-void Uncounted(void* p) {
+[[maybe_unused]] void Uncounted(void* p) {
   if (p == nullptr) return;
   gLive -= malloc_usable_size(p);
   std::free(p);
@@ -43,9 +56,11 @@ void Uncounted(void* p) {
 
 }  // namespace
 
+#if KVR_COUNTING_ALLOCATOR
 void* operator new(size_t size) { return Counted(size); }
 void operator delete(void* p) noexcept { Uncounted(p); }
 void operator delete(void* p, size_t) noexcept { Uncounted(p); }
+#endif
 
 namespace kvr::test {
 namespace {
@@ -128,6 +143,7 @@ class BoundedMemoryTest : public ::testing::Test {
 };
 
 TEST_F(BoundedMemoryTest, TwiceTheFileTakesNoMoreMemory) {
+  if (!KVR_COUNTING_ALLOCATOR) GTEST_SKIP() << "the sanitizer's allocator is in charge";
   const Case cases[] = {
       {"huffman lz", 1, 6144},   {"range lz", 7, 5120}, {"ppm", 6, 2048},
       {"audio", 5, 256}, {"stored, encrypted", 0, 8192, true},
