@@ -56,6 +56,8 @@ TEST(KvrPackingTest, ExclusionsAndLinks) {
       {"a name pattern at every depth", {"-x", "*.txt"}, 0, {"src/", "src/b.bin", "src/sub/"}, ""},
       {"an excluded folder takes its contents", {"-x", "sub", "--exclude", "b*"}, 0, {"src/", "src/a.txt"}, ""},
       {"a pattern with '/' on the whole name", {"-x", "src/*.txt"}, 0, {"src/", "src/b.bin", "src/sub/"}, ""},
+      {"a folder listed twice is stored once", {"./src/", "src"}, 0,
+       {"src/", "src/a.txt", "src/b.bin", "src/sub/", "src/sub/c.txt"}, "listed more than once"},
       {"followed: a file link is stored as its target, a link to a parent is not entered",
        {"--follow"},
        0,

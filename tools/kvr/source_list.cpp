@@ -126,7 +126,12 @@ class Walker {
     const std::string place = ExtractedPlace(name);
     const auto [it, fresh] = places_.emplace(place, Placed{path, isFolder});
     if (!fresh) {
-      // The same folder reached twice (two paths with one name) is merged; anything else is a clash.
+      // The same item listed twice is stored once; two folders with one name are merged; anything
+      // else is a clash.
+      if (SameItem(path, it->second.path)) {
+        Note(Quoted(path) + " is listed more than once: stored once");
+        return false;
+      }
       if (isFolder && it->second.isFolder) return true;
       Refuse(path, "its name '" + Printable(name) + "' is taken by " + Quoted(it->second.path));
       return false;
@@ -137,6 +142,12 @@ class Walker {
            " differ only in case: where case is ignored, one would replace the other when extracted");
     scan_.items.push_back({path, name, isFolder, size});
     return true;
+  }
+
+  static bool SameItem(const std::string& one, const std::string& other) {
+    FileIdentity a;
+    FileIdentity b;
+    return one == other || (IdentityOf(one, a) && IdentityOf(other, b) && a == b);
   }
 
   bool IsSkipped(const std::string& path) const {
