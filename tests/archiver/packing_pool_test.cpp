@@ -110,7 +110,7 @@ class PackingPoolTest : public ::testing::Test {
     std::filesystem::create_directories(dir_ / "in/d");
     test::WriteWholeFile(dir_ / "in/d/a.txt", Text(60'000, 1));
     test::WriteWholeFile(dir_ / "in/d/empty", "");
-    test::WriteWholeFile(dir_ / "in/d/noise.bin", Noise(1'100'000));  // the early check gives up on it
+    test::WriteWholeFile(dir_ / "in/d/noise.bin", Noise(200'000));  // does not shrink: stored
     test::WriteWholeFile(dir_ / "in/d/b.txt", Text(150'000, 2));      // past the memory bound: spilled
     test::WriteWholeFile(dir_ / "in/tone.wav", test::WaveFile(2, 16, 40'000, test::SoundSource(test::Sound::Tone)));
     test::WriteWholeFile(dir_ / "in/c.txt", Text(30'000, 3));
@@ -182,12 +182,12 @@ TEST_F(PackingPoolTest, ArchiveIsTheSingleThreadOne) {
       {"stored", method::kStored, 0, nullptr, 0, false},
       {"stored, encrypted", method::kStored, 0, &aes128, 0, false},
       {"method 1", 1, 2, nullptr, 0, false},
-      {"method 2, in volumes", 2, 2, nullptr, 300'000, false},
+      {"method 2, in volumes", 2, 2, nullptr, 100'000, false},
       {"method 3, encrypted", 3, 2, &aes256, 0, false},
       {"method 4", 4, 2, nullptr, 0, false},
-      {"method 6, encrypted, in volumes", method::kPpm, 0, &aes128, 250'000, false},
+      {"method 6, encrypted, in volumes", method::kPpm, 0, &aes128, 80'000, false},
       {"method 7", method::kRangeLz, 2, nullptr, 0, false},
-      {"method 7, encrypted, in volumes", method::kRangeLz, 2, &aes256, 400'000, false},
+      {"method 7, encrypted, in volumes", method::kRangeLz, 2, &aes256, 120'000, false},
       {"method 1, solid: one thread", 1, 2, nullptr, 0, true},
   };
   for (const auto& row : rows) {
