@@ -1,7 +1,8 @@
 // Entry assembly and placement. Stored files from disk are streamed (one pass for the CRC, one to
 // copy). Everything that is encoded or encrypted is packed as it is read into a PackedSpill (memory,
 // then a scratch file), because the header, which comes first, needs the packed size; it is copied
-// into place behind the header from there.
+// into place behind the header from there. Packing and placing are separate steps (PackedFile), so
+// that entries can be packed elsewhere and placed here in order.
 #include "archiver/archive_writer.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "archiver/entry_input.h"
 #include "archiver/entry_text.h"
+#include "archiver/packed_file.h"
 #include "archiver/packed_spill.h"
 #include "format/methods.h"
 #include "platform/file_info.h"
@@ -30,6 +32,24 @@ constexpr const char* kScratchName = "the packed data's scratch file";
 // Reads exactly `size` bytes, or fails.
 bool ReadExactly(FileHandle file, void* buffer, size_t size) {
   return ReadBytes(buffer, size, file) == int64_t(size);
+}
+
+// The source of an entry could not be read (`error`: the system's reason, 0 when unknown); the entry
+// is left out and the archive goes on.
+void NoteInputFailure(PackedFile& entry, int error) {
+  entry.inputError = "cannot read '" + entry.path + "'";
+  if (error != 0) entry.inputError += ": " + SystemErrorText(error);
+}
+
+ErrorCode CopyStored(EntryInput& input, ByteSink& output) {
+  std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(input.Size(), kCopyChunk)));
+  for (uint64_t left = input.Size(); left > 0;) {
+    const std::span<uint8_t> chunk = std::span(buffer).first(size_t(std::min<uint64_t>(left, buffer.size())));
+    if (!input.Read(chunk)) return ERR_FILE_ACCESS;
+    if (!output.Write(chunk)) return ERR_WRITE;
+    left -= chunk.size();
+  }
+  return ERR_NONE;
 }
 
 }  // namespace
@@ -82,7 +102,7 @@ ErrorCode ArchiveWriter::Start(const std::string& path, FileHandle attached, con
   if (options.solid) settings.mainFlags |= main_flag::kSolid;
   if (options.signer != nullptr) settings.mainFlags |= main_flag::kSigned;
   settings.headerEncryptor = options.headerEncryptor;
-  if (options.comment && BuildComment(*options.comment, settings.comment) != ERR_NONE) return status_.code;
+  if (options.comment && BuildComment(*options.comment, settings.comment, status_) != ERR_NONE) return status_.code;
   state_ = State::Open;
   return volumes_.Open(path, attached, settings);
 }
@@ -95,31 +115,26 @@ ErrorCode ArchiveWriter::CheckOpen() {
   return ERR_NONE;
 }
 
-ErrorCode ArchiveWriter::InputFailure(const std::string& path, int error) {
-  inputError_ = "cannot read '" + path + "'";
-  if (error != 0) inputError_ += ": " + SystemErrorText(error);
-  return ERR_FILE_ACCESS;
-}
-
-ErrorCode ArchiveWriter::BuildComment(const CommentText& comment, std::vector<uint8_t>& out) {
+ErrorCode ArchiveWriter::BuildComment(const CommentText& comment, std::vector<uint8_t>& out,
+                                     WriteStatus& status) const {
   std::string bytes;
   if (!MakeCommentBytes(comment.utf8, comment.kind, bytes)) {
-    return status_.Fail(ERR_BAD_PARAMETER, comment.kind == CommentTextKind::Oem
-                                               ? "the comment has characters the OEM code page lacks"
-                                               : "the comment is not valid UTF-8");
+    return status.Fail(ERR_BAD_PARAMETER, comment.kind == CommentTextKind::Oem
+                                              ? "the comment has characters the OEM code page lacks"
+                                              : "the comment is not valid UTF-8");
   }
   if (!BuildCommentBlock(bytes, comment.kind, out)) {
-    return status_.Fail(ERR_BAD_PARAMETER, "comment too long: " + std::to_string(bytes.size()) +
-                                               " bytes to store, at most " +
-                                               std::to_string(kMaxCommentTextBytes) + " fit");
+    return status.Fail(ERR_BAD_PARAMETER, "comment too long: " + std::to_string(bytes.size()) +
+                                              " bytes to store, at most " + std::to_string(kMaxCommentTextBytes) +
+                                              " fit");
   }
   return ERR_NONE;
 }
 
 // The blocks behind an entry's header: the "PHKV" times, the permissions, then the comment; flags
 // announce them, each extra block the next one.
-ErrorCode ArchiveWriter::BuildTail(const EntryMetadata& info, const EntryWriteOptions& options,
-                                   uint16_t& flags, std::vector<std::vector<uint8_t>>& tail) {
+ErrorCode ArchiveWriter::BuildTail(const EntryMetadata& info, const EntryWriteOptions& options, uint16_t& flags,
+                                   std::vector<std::vector<uint8_t>>& tail, WriteStatus& status) const {
   const bool times = options_.fileTimes && info.hasFileTimes;
   const bool permissions = options_.permissions && info.hasPermissions;
   if (times || permissions) flags |= file_flag::kExtraFollows;
@@ -128,25 +143,79 @@ ErrorCode ArchiveWriter::BuildTail(const EntryMetadata& info, const EntryWriteOp
   if (options.comment) {
     flags |= file_flag::kComment;
     tail.emplace_back();
-    if (BuildComment(*options.comment, tail.back()) != ERR_NONE) return status_.code;
+    if (BuildComment(*options.comment, tail.back(), status) != ERR_NONE) return status.code;
   }
   return ERR_NONE;
 }
 
-ErrorCode ArchiveWriter::PrepareFile(std::string_view name, const EntryMetadata& info,
-                                     const EntryWriteOptions& options, FileHeaderFields& fields,
-                                     std::vector<std::vector<uint8_t>>& tail) {
-  if (options.dictionaryCode > kMaxDictionaryCode) {
-    return status_.Fail(ERR_BAD_PARAMETER,
-                        "dictionary code " + std::to_string(options.dictionaryCode) + " is above 15");
+PackingTools ArchiveWriter::OwnTools(const EntryWriteOptions& options) const {
+  PackingTools tools;
+  tools.encoder = options.method == method::kStored ? nullptr : encoders_[options.method];
+  tools.progress = options_.progress;
+  return tools;
+}
+
+ErrorCode ArchiveWriter::AddData(std::span<const uint8_t> data, std::string_view name,
+                                 const EntryMetadata& info, const EntryWriteOptions& options) {
+  if (CheckOpen() != ERR_NONE) return status_.code;
+  PackedFile entry;
+  entry.name = name;
+  entry.options = options;
+  entry.input = std::make_unique<MemoryEntryInput>(data);
+  PackInput(entry, info, OwnTools(options));
+  return PlaceFile(entry);
+}
+
+ErrorCode ArchiveWriter::AddFile(const std::string& path, std::string_view name,
+                                 const EntryWriteOptions& options) {
+  if (CheckOpen() != ERR_NONE) return status_.code;
+  PackedFile entry;
+  entry.path = path;
+  entry.name = name;
+  entry.options = options;
+  PackFile(entry, OwnTools(options));
+  return PlaceFile(entry);
+}
+
+void ArchiveWriter::PackFile(PackedFile& entry, const PackingTools& tools) const {
+  if (IsFolder(entry.path.c_str())) {
+    entry.failure.Fail(ERR_BAD_PARAMETER, entry.path + " is a folder; add it as a directory");
+    return;
   }
-  StoredName stored = MakeStoredName(name, options_.oemNames);
-  nameBytes_ = std::move(stored.bytes);
+  EntryMetadata info;
+  errno = 0;
+  entry.file.Reset(OpenFile(entry.path.c_str(), "r"));
+  const int64_t size = entry.file.IsOpen() ? FileSize(entry.file.Get()) : -1;
+  if (size < 0 || !ReadEntryMetadata(entry.path.c_str(), info)) return NoteInputFailure(entry, errno);
+  if (tools.progress != nullptr) tools.progress->EntryStarted(entry.name, uint64_t(size));
+  entry.input = std::make_unique<FileEntryInput>(entry.file.Get(), uint64_t(size), tools.progress);
+  entry.input->StopWhen(tools.stop);
+  PackInput(entry, info, tools);
+}
+
+void ArchiveWriter::PackInput(PackedFile& entry, const EntryMetadata& info, const PackingTools& tools) const {
+  if (entry.options.method == method::kStored && entry.options.encryptor == nullptr) {
+    if (PrepareFile(entry, info)) ScanStored(entry);
+    return;
+  }
+  PackEncoded(entry, info, tools);
+}
+
+bool ArchiveWriter::PrepareFile(PackedFile& entry, const EntryMetadata& info) const {
+  const EntryWriteOptions& options = entry.options;
+  if (options.dictionaryCode > kMaxDictionaryCode) {
+    entry.failure.Fail(ERR_BAD_PARAMETER, "dictionary code " + std::to_string(options.dictionaryCode) + " is above 15");
+    return false;
+  }
+  StoredName stored = MakeStoredName(entry.name, options_.oemNames);
+  entry.nameBytes = std::move(stored.bytes);
   uint16_t flags = uint16_t(options.dictionaryCode << file_flag::kDictionaryShift);
   if (stored.oem) flags |= file_flag::kOemName;
   if (ContinuesSolid()) flags |= file_flag::kSolid;
   if (options.encryptor != nullptr) flags |= options.encryptor->HeaderFlags();
-  if (BuildTail(info, options, flags, tail) != ERR_NONE) return status_.code;
+  entry.tail.clear();
+  if (BuildTail(info, options, flags, entry.tail, entry.failure) != ERR_NONE) return false;
+  FileHeaderFields& fields = entry.fields;
   fields.flags = flags;
   fields.filterHeader = options.filterHeader;
   fields.creatorByte = options.creatorByte;
@@ -155,141 +224,92 @@ ErrorCode ArchiveWriter::PrepareFile(std::string_view name, const EntryMetadata&
   fields.attributes = info.attributes;
   fields.dosTime = info.dosTime;
   fields.force64BitSizes = options.force64BitSizes;
-  fields.name = nameBytes_;
-  return ERR_NONE;
+  return true;
 }
 
-ErrorCode ArchiveWriter::AddData(std::span<const uint8_t> data, std::string_view name,
-                                 const EntryMetadata& info, const EntryWriteOptions& options) {
-  if (CheckOpen() != ERR_NONE) return status_.code;
-  MemoryEntryInput input(data);
-  if (options.method == method::kStored && options.encryptor == nullptr)
-    return StoreStreaming(input, {}, name, info, options);
-  return AddPacked(input, {}, name, info, options);
-}
-
-ErrorCode ArchiveWriter::AddFile(const std::string& path, std::string_view name,
-                                 const EntryWriteOptions& options) {
-  if (CheckOpen() != ERR_NONE) return status_.code;
-  if (IsFolder(path.c_str())) {
-    return status_.Fail(ERR_BAD_PARAMETER, path + " is a folder; add it as a directory");
-  }
-  inputError_.clear();
-  EntryMetadata info;
-  errno = 0;
-  ScopedFile file(OpenFile(path.c_str(), "r"));
-  const int64_t size = file.IsOpen() ? FileSize(file.Get()) : -1;
-  if (size < 0 || !ReadEntryMetadata(path.c_str(), info)) return InputFailure(path, errno);
-  if (options_.progress != nullptr) options_.progress->EntryStarted(name, uint64_t(size));
-  FileEntryInput input(file.Get(), uint64_t(size), options_.progress);
-  if (options.method == method::kStored && options.encryptor == nullptr)
-    return StoreStreaming(input, path, name, info, options);
-  return AddPacked(input, path, name, info, options);
-}
-
-// A stored entry without encryption: one pass for the CRC, then the bytes are copied from where the
-// input has them (its file or memory) behind the header.
-ErrorCode ArchiveWriter::StoreStreaming(EntryInput& input, const std::string& path, std::string_view name,
-                                        const EntryMetadata& info, const EntryWriteOptions& options) {
-  FileHeaderFields fields;
-  std::vector<std::vector<uint8_t>> tail;
-  if (PrepareFile(name, info, options, fields, tail) != ERR_NONE) return status_.code;
+// A stored entry without encryption: one pass for the CRC; when placed, the bytes are copied from
+// where the input has them (its file or memory).
+void ArchiveWriter::ScanStored(PackedFile& entry) const {
+  EntryInput& input = *entry.input;
+  entry.spill.reset();
   input.WatchOutput(nullptr);
-  if (!input.Rewind()) return InputFailure(path, input.Error());
+  if (!input.Rewind()) return NoteInputFailure(entry, input.Error());
   std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(input.Size(), kCopyChunk)));
   for (uint64_t left = input.Size(); left > 0;) {
     const std::span<uint8_t> chunk = std::span(buffer).first(size_t(std::min<uint64_t>(left, buffer.size())));
-    if (!input.Read(chunk)) return InputFailure(path, input.Error());
+    if (!input.Read(chunk)) return NoteInputFailure(entry, input.Error());
     left -= chunk.size();
   }
-  fields.crc = input.Crc();
-  if (!input.Rewind()) return InputFailure(path, input.Error());
-  fields.unpackedSize = fields.packedSize = input.Size();
-  PackedSource source;
-  source.memory = input.Memory();
-  source.file = input.File();
-  source.path = path;
-  return WriteFileEntry(fields, tail, source);
+  entry.fields.crc = input.Crc();
+  if (!input.Rewind()) return NoteInputFailure(entry, input.Error());
+  entry.fields.unpackedSize = entry.fields.packedSize = input.Size();
 }
 
-// An entry that is encoded or encrypted: packed into a spill as it is read, then copied into place.
-ErrorCode ArchiveWriter::AddPacked(EntryInput& input, const std::string& path, std::string_view name,
-                                   const EntryMetadata& info, const EntryWriteOptions& options) {
-  MethodEncoder* encoder = options.method == method::kStored ? nullptr : encoders_[options.method];
-  if (options.method != method::kStored && encoder == nullptr)
-    return status_.Fail(ERR_UNKNOWN_METHOD, "no encoder for method " + std::to_string(options.method));
-  FileHeaderFields fields;
-  std::vector<std::vector<uint8_t>> tail;
-  if (PrepareFile(name, info, options, fields, tail) != ERR_NONE) return status_.code;
-  PackedSpill spill(spillFolder_, options_.packedMemory, options.encryptor);
-  if (MayStore(options)) input.WatchOutput(spill.SizeCounter());
-  const ErrorCode error = Pack(options, encoder, ContinuesSolid(), input, spill);
-  if (input.GaveUp() || (error == ERR_NONE && MayStore(options) && spill.Size() >= input.Size())) {
+// An entry that is encoded or encrypted: packed into a spill as it is read.
+void ArchiveWriter::PackEncoded(PackedFile& entry, const EntryMetadata& info, const PackingTools& tools) const {
+  const EntryWriteOptions& options = entry.options;
+  if (options.method != method::kStored && tools.encoder == nullptr) {
+    entry.failure.Fail(ERR_UNKNOWN_METHOD, "no encoder for method " + std::to_string(options.method));
+    return;
+  }
+  if (!PrepareFile(entry, info)) return;
+  EntryInput& input = *entry.input;
+  entry.spill = std::make_unique<PackedSpill>(spillFolder_, options_.packedMemory, options.encryptor);
+  const PackedSpill& spill = *entry.spill;
+  const bool mayStore = MayStore(options);
+  if (mayStore) input.WatchOutput(spill.SizeCounter());
+  const ErrorCode error = Pack(options, tools.encoder, input, *entry.spill);
+  if (input.GaveUp() || (error == ERR_NONE && mayStore && spill.Size() >= input.Size())) {
     // Packing does not pay: the entry is stored, which also reads back fastest.
-    EntryWriteOptions stored = options;
-    stored.method = method::kStored;
-    stored.dictionaryCode = 0;
-    stored.filterHeader = 0;
-    return StoreStreaming(input, path, name, info, stored);
+    entry.options.method = method::kStored;
+    entry.options.dictionaryCode = 0;
+    entry.options.filterHeader = 0;
+    if (PrepareFile(entry, info)) ScanStored(entry);
+    return;
   }
-  if (error != ERR_NONE) return PackFailure(error, input, spill, path, name, options);
-  fields.crc = input.Crc();
-  const std::span<const uint8_t> prefix = encoder != nullptr ? encoder->CrcPrefix() : std::span<const uint8_t>();
+  if (error != ERR_NONE) return PackFailure(entry, error);
+  const std::span<const uint8_t> prefix =
+      tools.encoder != nullptr ? tools.encoder->CrcPrefix() : std::span<const uint8_t>();
+  entry.fields.crc = input.Crc();
   if (!prefix.empty())
-    fields.crc = ChainCrc32(UpdateCrc32(kCrcPreset, prefix.data(), prefix.size()), input.Crc(), input.Size());
-  fields.unpackedSize = input.Size();
-  fields.packedSize = spill.Size();
-  PackedSource source;
-  source.memory = spill.Memory();
-  if (spill.Spilled()) {
-    source.file = spill.File();
-    source.path = kScratchName;
-    if (source.file == kInvalidFile) return status_.Fail(ERR_WRITE, std::string("cannot read back ") + kScratchName);
-  }
-  return WriteFileEntry(fields, tail, source);
+    entry.fields.crc =
+        ChainCrc32(UpdateCrc32(kCrcPreset, prefix.data(), prefix.size()), input.Crc(), input.Size());
+  entry.fields.unpackedSize = input.Size();
+  entry.fields.packedSize = spill.Size();
 }
 
-ErrorCode ArchiveWriter::Pack(const EntryWriteOptions& options, MethodEncoder* encoder, bool solid,
-                              EntryInput& input, PackedSpill& spill) {
+ErrorCode ArchiveWriter::Pack(const EntryWriteOptions& options, MethodEncoder* encoder, EntryInput& input,
+                              PackedSpill& spill) const {
   ErrorCode error = spill.Begin();
   if (error != ERR_NONE) return error;
   if (encoder == nullptr) {
     error = CopyStored(input, spill);
   } else {
-    const EncodeRequest request{options.method, options.dictionaryCode, options.filterHeader, solid, input.Size()};
+    const EncodeRequest request{options.method, options.dictionaryCode, options.filterHeader, ContinuesSolid(),
+                                input.Size()};
     error = encoder->EncodeStream(request, input, spill);
   }
   return error != ERR_NONE ? error : spill.End();
 }
 
-ErrorCode ArchiveWriter::CopyStored(EntryInput& input, ByteSink& output) {
-  std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(input.Size(), kCopyChunk)));
-  for (uint64_t left = input.Size(); left > 0;) {
-    const std::span<uint8_t> chunk = std::span(buffer).first(size_t(std::min<uint64_t>(left, buffer.size())));
-    if (!input.Read(chunk)) return ERR_FILE_ACCESS;
-    if (!output.Write(chunk)) return ERR_WRITE;
-    left -= chunk.size();
-  }
-  return ERR_NONE;
-}
-
 // Nothing of the entry reached the archive. An encoder's solid state has run ahead of it, though, so
 // the next entry starts afresh.
-ErrorCode ArchiveWriter::PackFailure(ErrorCode error, const EntryInput& input, const PackedSpill& spill,
-                                     const std::string& path, std::string_view name,
-                                     const EntryWriteOptions& options) {
-  continuesSolid_ = false;
-  if (input.Failed() && !path.empty()) {
-    if (input.Error() != 0) return InputFailure(path, input.Error());
-    inputError_ = "'" + path + "' changed while it was being packed";
-    return ERR_FILE_ACCESS;
+void ArchiveWriter::PackFailure(PackedFile& entry, ErrorCode error) const {
+  entry.solidBroken = true;
+  const EntryInput& input = *entry.input;
+  if (input.Failed() && !entry.path.empty()) {
+    if (input.Error() != 0) return NoteInputFailure(entry, input.Error());
+    entry.inputError = "'" + entry.path + "' changed while it was being packed";
+    return;
   }
+  const PackedSpill& spill = *entry.spill;
   if (spill.Failed()) {
-    std::string text = "cannot hold the packed data of '" + std::string(name) + "'";
+    std::string text = "cannot hold the packed data of '" + entry.name + "'";
     if (spill.Error() != 0) text += ": " + SystemErrorText(spill.Error());
-    return status_.Fail(error == ERR_NONE ? ERR_WRITE : error, text);
+    entry.failure.Fail(error == ERR_NONE ? ERR_WRITE : error, text);
+    return;
   }
-  return status_.Fail(error, "method " + std::to_string(options.method) + " failed");
+  entry.failure.Fail(error, "method " + std::to_string(entry.options.method) + " failed");
 }
 
 bool ArchiveWriter::MayStore(const EntryWriteOptions& options) const {
@@ -299,6 +319,28 @@ bool ArchiveWriter::MayStore(const EntryWriteOptions& options) const {
 }
 
 bool ArchiveWriter::ContinuesSolid() const { return options_.solid && continuesSolid_; }
+
+ErrorCode ArchiveWriter::PlaceFile(PackedFile& entry) {
+  if (CheckOpen() != ERR_NONE) return status_.code;
+  if (entry.solidBroken) continuesSolid_ = false;
+  if (entry.failure.Failed()) return status_.Fail(entry.failure.code, entry.failure.text);
+  inputError_ = entry.inputError;
+  if (!inputError_.empty()) return ERR_FILE_ACCESS;
+  entry.fields.name = entry.nameBytes;
+  PackedSource source;
+  if (entry.spill == nullptr) {
+    source.memory = entry.input->Memory();
+    source.file = entry.input->File();
+    source.path = entry.path;
+  } else if (!entry.spill->Spilled()) {
+    source.memory = entry.spill->Memory();
+  } else {
+    source.file = entry.spill->File();
+    source.path = kScratchName;
+    if (source.file == kInvalidFile) return status_.Fail(ERR_WRITE, std::string("cannot read back ") + kScratchName);
+  }
+  return WriteFileEntry(entry.fields, entry.tail, source);
+}
 
 // Places one file entry, splitting its packed data over volumes: the header group must fit whole
 // into a volume, the data takes what room is left and continues in the next one. A part without
@@ -369,7 +411,7 @@ ErrorCode ArchiveWriter::AddDirectory(std::string_view name, const EntryMetadata
   const StoredName stored = MakeStoredName(name, options_.oemNames);
   uint16_t flags = stored.oem ? file_flag::kOemName : 0;
   std::vector<std::vector<uint8_t>> tail;
-  if (BuildTail(info, options, flags, tail) != ERR_NONE) return status_.code;
+  if (BuildTail(info, options, flags, tail, status_) != ERR_NONE) return status_.code;
   std::vector<uint8_t> header;
   if (!BuildDirectoryHeader(flags, info.attributes | kAttrDirectory, stored.bytes, header)) {
     return status_.Fail(ERR_BAD_PARAMETER, "directory name too long");

@@ -30,6 +30,9 @@ namespace kvr {
 
 class EntryInput;
 class PackedSpill;
+class PackingPool;
+struct PackedFile;
+struct PackingTools;
 
 // 1980-01-01 00:00:00, the earliest MS-DOS time; used for times MS-DOS cannot express.
 inline constexpr uint32_t kDefaultEntryDosTime = 0x00210000;
@@ -142,28 +145,32 @@ class ArchiveWriter {
   const std::vector<std::string>& VolumePaths() const { return volumes_.Paths(); }
 
  private:
+  // Packs entries on other threads through the two steps below.
+  friend class PackingPool;
   struct PackedSource;
   enum class State { Idle, Open, Finished };
 
   ErrorCode Start(const std::string& path, FileHandle attached, const WriterOptions& options);
   ErrorCode CheckOpen();
-  ErrorCode InputFailure(const std::string& path, int error);
-  ErrorCode BuildComment(const CommentText& comment, std::vector<uint8_t>& out);
+  ErrorCode BuildComment(const CommentText& comment, std::vector<uint8_t>& out, WriteStatus& status) const;
   ErrorCode BuildTail(const EntryMetadata& info, const EntryWriteOptions& options, uint16_t& flags,
-                      std::vector<std::vector<uint8_t>>& tail);
-  ErrorCode PrepareFile(std::string_view name, const EntryMetadata& info, const EntryWriteOptions& options,
-                        FileHeaderFields& fields, std::vector<std::vector<uint8_t>>& tail);
-  ErrorCode StoreStreaming(EntryInput& input, const std::string& path, std::string_view name,
-                           const EntryMetadata& info, const EntryWriteOptions& options);
-  ErrorCode AddPacked(EntryInput& input, const std::string& path, std::string_view name,
-                      const EntryMetadata& info, const EntryWriteOptions& options);
-  ErrorCode Pack(const EntryWriteOptions& options, MethodEncoder* encoder, bool solid, EntryInput& input,
-                 PackedSpill& spill);
-  ErrorCode CopyStored(EntryInput& input, ByteSink& output);
-  ErrorCode PackFailure(ErrorCode error, const EntryInput& input, const PackedSpill& spill, const std::string& path,
-                        std::string_view name, const EntryWriteOptions& options);
+                      std::vector<std::vector<uint8_t>>& tail, WriteStatus& status) const;
+  PackingTools OwnTools(const EntryWriteOptions& options) const;
+
+  // Packing: reads only the writer's settings, so entries of a non-solid archive may be packed on
+  // several threads at once (each with its own tools). Failures are left in the entry.
+  void PackFile(PackedFile& entry, const PackingTools& tools) const;
+  void PackInput(PackedFile& entry, const EntryMetadata& info, const PackingTools& tools) const;
+  bool PrepareFile(PackedFile& entry, const EntryMetadata& info) const;
+  void ScanStored(PackedFile& entry) const;
+  void PackEncoded(PackedFile& entry, const EntryMetadata& info, const PackingTools& tools) const;
+  ErrorCode Pack(const EntryWriteOptions& options, MethodEncoder* encoder, EntryInput& input,
+                 PackedSpill& spill) const;
+  void PackFailure(PackedFile& entry, ErrorCode error) const;
   bool MayStore(const EntryWriteOptions& options) const;
   bool ContinuesSolid() const;
+  // Placing: on the writer's thread, in entry order.
+  ErrorCode PlaceFile(PackedFile& entry);
   ErrorCode WriteFileEntry(FileHeaderFields fields, const std::vector<std::vector<uint8_t>>& tail,
                            PackedSource& source);
   ErrorCode CopyPacked(PackedSource& source, uint64_t count);
@@ -178,7 +185,6 @@ class ArchiveWriter {
   uint64_t filesWritten_ = 0;
   bool continuesSolid_ = false;  // the next entry may continue the previous one's solid state
   std::string spillFolder_;      // where scratch files for packed data go first
-  std::string nameBytes_;  // stored name of the entry being written
   std::string inputError_;
 };
 

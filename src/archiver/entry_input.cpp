@@ -27,8 +27,8 @@ bool EntryInput::Read(std::span<uint8_t> into) {
     gaveUp_ = true;
     return false;
   }
-  if (into.size() > size_ - consumed_) {
-    failed_ = true;  // an encoder asked for more than the entry holds
+  if (into.size() > size_ - consumed_ || (stop_ != nullptr && stop_->load(std::memory_order_relaxed))) {
+    failed_ = true;  // an encoder asked for more than the entry holds, or the run is ending
     return false;
   }
   errno = 0;

@@ -3,6 +3,7 @@
 // packed do not come out smaller than they went in.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -29,6 +30,8 @@ class EntryInput : public ByteSource {
   // the output is not clearly smaller; the next Read then fails and GaveUp() tells why.
   void WatchOutput(const uint64_t* packedBytes) { packedBytes_ = packedBytes; }
   bool GaveUp() const { return gaveUp_; }
+  // Once `*stop` is set, reads fail (as a read error without a reason): packing ends early.
+  void StopWhen(const std::atomic<bool>* stop) { stop_ = stop; }
   // Where the bytes can be copied from as they are: the file, or the memory.
   virtual FileHandle File() const { return kInvalidFile; }
   virtual const uint8_t* Memory() const { return nullptr; }
@@ -43,6 +46,7 @@ class EntryInput : public ByteSource {
   uint64_t size_;
   WriteProgress* progress_;
   const uint64_t* packedBytes_ = nullptr;
+  const std::atomic<bool>* stop_ = nullptr;
   uint64_t consumed_ = 0;
   uint64_t reported_ = 0;  // progress is told each byte once, however often it is read
   uint32_t crc_ = kCrcPreset;

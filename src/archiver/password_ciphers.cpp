@@ -7,6 +7,8 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <cstring>
+
 #include "format/block_format.h"
 #include "format/little_endian.h"
 
@@ -80,6 +82,14 @@ ErrorCode AesEntryEncryptor::End(std::vector<uint8_t>& out) {
   out.insert(out.end(), last.begin(), last.end());
   OPENSSL_cleanse(last.data(), last.size());
   return error;
+}
+
+std::unique_ptr<EntryEncryptor> AesEntryEncryptor::Fresh() const {
+  // A 256-bit key from an empty password is all zeros: no digest to run before the key is copied in.
+  auto copy = std::make_unique<AesEntryEncryptor>(EntryCipherKind::Aes256, std::string_view());
+  copy->kind_ = kind_;
+  std::memcpy(copy->key_, key_, sizeof key_);
+  return copy;
 }
 
 struct BlowfishHeaderEncryptor::Schedule {

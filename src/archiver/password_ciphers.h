@@ -37,6 +37,7 @@ class AesEntryEncryptor final : public EntryEncryptor {
   ErrorCode Begin() override;
   ErrorCode Update(std::span<const uint8_t> packed, std::vector<uint8_t>& out) override;
   ErrorCode End(std::vector<uint8_t>& out) override;
+  std::unique_ptr<EntryEncryptor> Fresh() const override;
 
  private:
   ErrorCode EncryptBlocks(uint8_t* data, size_t size) const;

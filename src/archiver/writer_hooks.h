@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,9 @@ class MethodEncoder {
   // Bytes that the method's decoder adds to the entry's CRC ahead of the unpacked data (method 5's
   // parameter header); valid after Encode.
   virtual std::span<const uint8_t> CrcPrefix() const { return {}; }
+  // A new encoder with this one's settings and none of its state, for packing other entries on
+  // another thread. nullptr: this encoder has no such copy, and its entries are packed one at a time.
+  virtual std::unique_ptr<MethodEncoder> Fresh() const { return nullptr; }
 };
 
 // Encrypts one entry's packed bytes (it may pad them: readers decrypt whole 16-byte blocks and stop at
@@ -70,6 +74,9 @@ class EntryEncryptor {
   virtual ErrorCode Begin();
   virtual ErrorCode Update(std::span<const uint8_t> packed, std::vector<uint8_t>& out);
   virtual ErrorCode End(std::vector<uint8_t>& out);
+  // A new cipher with the same key, for entries encrypted on another thread; nullptr when there is
+  // none (such entries are then packed one at a time).
+  virtual std::unique_ptr<EntryEncryptor> Fresh() const { return nullptr; }
 
  private:
   std::vector<uint8_t> gathered_;

@@ -1,12 +1,14 @@
 // `kvr a` deciding what goes into an archive, run as a user runs it: exclusions, symbolic links,
 // names an archive cannot hold (refused with nothing written), files that cannot be read (left out
-// with a warning and exit status 1), the default method, and the progress line.
+// with a warning and exit status 1), the default method, the progress line, and packing on several
+// threads.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -180,6 +182,63 @@ TEST(KvrPackingTest, DefaultMethodAndProgress) {
   EXPECT_EQ(shown.exitCode, 0) << shown.out;
   EXPECT_NE(shown.out.find("% 0 B of 1009 B"), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("\x1b[K"), std::string::npos) << shown.out;
+}
+
+// Every file a run wrote into `folder`, by name.
+std::map<std::string, std::string> FilesIn(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    files[entry.path().filename().string()] = ReadWholeFile(entry.path().string());
+  return files;
+}
+
+// -j only changes how fast: archives, volumes, self-extractors, warnings and statuses are the same.
+TEST(KvrPackingTest, ThreadsWriteTheSameArchive) {
+  TempDir dir;
+  fs::create_directories(dir / "src/sub");
+  for (int i = 0; i < 6; ++i) {
+    std::string text;
+    for (int line = 0; text.size() < size_t(20'000 + 7'000 * i); ++line)
+      text += "line " + std::to_string(line * (i + 3)) + " of file " + std::to_string(i) + "\n";
+    WriteWholeFile(dir / ("src/" + std::string(i % 2 ? "sub/" : "") + "f" + std::to_string(i) + ".txt"), text);
+  }
+  WriteWholeFile(dir / "src/empty", "");
+  Args sources = {"src/sub", "src/empty"};
+  if (const std::string path = FileNobodyCanRead(); !path.empty()) sources.push_back(path);
+  sources.push_back("src");
+  const struct {
+    const char* name;
+    Args command;
+  } rows[] = {
+      {"default method", {"a", "out.kvr"}},
+      {"method 4 in volumes", {"a", "out.kvr", "-m", "4", "--volume-size", "8k"}},
+      {"method 6", {"a", "out.kvr", "-m", "6", "--mem", "8m"}},
+      {"method 7, encrypted", {"a", "out.kvr", "-m", "7", "--level", "2", "-p", "secret"}},
+      {"stored, encrypted", {"a", "out.kvr", "-m", "0", "-p", "secret", "--aes", "128"}},
+      {"self-extractor", {"sfx", "out.bin", "-m", "2"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    KvrRun runs[2];
+    for (const int threads : {1, 2}) {
+      const std::string folder = dir / ("j" + std::to_string(threads));
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+      Args args = row.command;
+      args[1] = folder + "/" + args[1];
+      args.insert(args.end(), {"-j", std::to_string(threads)});
+      args.insert(args.end(), sources.begin(), sources.end());
+      runs[threads - 1] = RunKvr(args, dir.Path());
+    }
+    EXPECT_EQ(runs[0].exitCode, sources.size() > 3 ? 1 : 0) << runs[0].err;
+    EXPECT_EQ(runs[1].exitCode, runs[0].exitCode);
+    EXPECT_EQ(runs[1].err, runs[0].err);
+    const auto one = FilesIn(dir / "j1");
+    EXPECT_EQ(one.size() > 1, std::string(row.name).find("volumes") != std::string::npos) << one.size();
+    EXPECT_TRUE(FilesIn(dir / "j2") == one);
+  }
+  const KvrRun none = RunKvr({"a", "out.kvr", "-j", "0", "src"}, dir.Path());
+  EXPECT_EQ(none.exitCode, 2) << none.err;
 }
 
 }  // namespace

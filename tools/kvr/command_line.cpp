@@ -24,6 +24,8 @@
 namespace kvr::tool {
 namespace {
 
+constexpr unsigned kMaxPackingThreads = 256;
+
 constexpr const char* kFooter =
     "Exit status: 0 success; 1 done with warnings (a file could not be read and was left out, existing\n"
     "files were kept for want of a terminal, a pattern matched nothing); 2 usage error (also names an\n"
@@ -100,6 +102,12 @@ std::vector<CLI::Option*> AddPackingOptions(CLI::App& command, PackingRequest& r
           ->allow_extra_args(false),
       command.add_flag("--follow", request.followLinks,
                        "Store what symbolic links inside folders lead to, instead of leaving them out"),
+      command.add_option("-j,--threads", request.threads,
+                         "Files packed at once, each on its own thread with its own encoder (memory grows with "
+                         "N); default: one per hardware thread. The archive is the same for every N. Solid "
+                         "archives are packed by one thread")
+          ->type_name("N")
+          ->check(CLI::Range(1u, kMaxPackingThreads)),
   };
 }
 

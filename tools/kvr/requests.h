@@ -27,6 +27,7 @@ struct PackingRequest {
   bool memoryGiven = false;
   std::vector<std::string> excludes;  // -x patterns
   bool followLinks = false;           // --follow
+  unsigned threads = 0;               // -j: files packed at once; 0: one per hardware thread
 };
 
 // Passwords and signing of a new archive (`a` and `sfx`). Secrets are wiped once the ciphers have

@@ -3,6 +3,7 @@
 #include "kvr/source_packing.h"
 
 #include <iostream>
+#include <thread>
 
 #include "archiver/multimedia/wave_layout.h"
 #include "format/methods.h"
@@ -21,11 +22,17 @@ constexpr int kAudioMethod = Method5Encoder::kMethod;
 constexpr uint64_t kMebibyte = uint64_t(1) << 20;
 constexpr uint8_t kLargestRangeLzDictionaryCode = kMaxDictionaryCode;  // 1 GiB: the largest the format can name
 
-ErrorCode AddItem(ArchiveWriter& writer, const SourceItem& item, const EntryWriteOptions& options) {
-  if (!item.isFolder) return writer.AddFile(item.path, item.name, options);
+ErrorCode AddItem(PackingPool& pool, const SourceItem& item, const EntryWriteOptions& options) {
+  if (!item.isFolder) return pool.AddFile(item.path, item.name, options);
   EntryMetadata info;
-  if (!ReadEntryMetadata(item.path.c_str(), info)) return ERR_FILE_ACCESS;
-  return writer.AddDirectory(item.name, info);
+  if (!ReadEntryMetadata(item.path.c_str(), info)) return pool.AddUnreadable();
+  return pool.AddDirectory(item.name, info);
+}
+
+unsigned ThreadsFor(unsigned asked) {
+  if (asked != 0) return asked;
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return hardware == 0 ? 1 : hardware;
 }
 
 // An option the chosen method would not use is a mistake the user should hear about.
@@ -65,6 +72,7 @@ uint32_t ParseModelMemory(const std::string& text) {
 }
 
 PackingSetup::PackingSetup(const PackingRequest& request) {
+  threads_ = ThreadsFor(request.threads);
   if (request.method < 0 || request.method > method::kRangeLz)
     throw UsageError("method " + std::to_string(request.method) + " is not available; methods 0 to 7 are");
   CheckOptionsApply(request);
@@ -148,22 +156,27 @@ uint64_t TotalSize(const std::vector<SourceItem>& items) {
 PackOutcome PackSources(ArchiveWriter& writer, const std::vector<SourceItem>& items, const PackingSetup& packing,
                         bool verbose, PackingProgress& progress) {
   PackOutcome outcome;
-  for (const SourceItem& item : items) {
-    if (Interrupted()) return {ERR_CANCELLED, "cancelled", outcome.unreadable};
+  const auto placed = [&](size_t index, ErrorCode code, const std::string& inputError) {
+    const SourceItem& item = items[index];
     if (verbose) {
       progress.Clear();
       std::cout << "adding " << Printable(item.name) << (item.isFolder ? "/" : "") << std::endl;
     }
-    const ErrorCode code = AddItem(writer, item, packing.OptionsFor(item));
-    if (code == ERR_NONE) continue;
-    if (writer.Error() != ERR_NONE) return {writer.Error(), Printable(writer.ErrorText()), outcome.unreadable};
+    if (code != ERR_FILE_ACCESS || writer.Error() != ERR_NONE) return;
     // The writer is still usable: only this source could not be read.
-    std::string reason = Printable(writer.InputErrorText());
+    std::string reason = Printable(inputError);
     if (item.isFolder || reason.empty()) reason = "cannot read '" + Printable(item.path) + "'";
     progress.Clear();
     std::cerr << "kvr: warning: " << reason << " (left out)\n";
     ++outcome.unreadable;
+  };
+  const auto failed = [&] { return PackOutcome{writer.Error(), Printable(writer.ErrorText()), outcome.unreadable}; };
+  PackingPool pool(writer, packing.Threads(), placed);
+  for (const SourceItem& item : items) {
+    if (Interrupted()) return {ERR_CANCELLED, "cancelled", outcome.unreadable};
+    if (AddItem(pool, item, packing.OptionsFor(item)) != ERR_NONE) return failed();
   }
+  if (pool.Finish() != ERR_NONE) return failed();
   progress.Finish();
   return outcome;
 }

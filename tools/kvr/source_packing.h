@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archiver/archive_writer.h"
+#include "archiver/packing_pool.h"
 #include "archiver/lz/huffman_lz_encoder.h"
 #include "archiver/multimedia/method5_encoder.h"
 #include "archiver/ppm/method6_encoder.h"
@@ -31,8 +32,11 @@ class PackingSetup {
   void SetEncryptor(EntryEncryptor* encryptor) { entryOptions_.encryptor = audioOptions_.encryptor = encryptor; }
   // The options for one file or folder.
   const EntryWriteOptions& OptionsFor(const SourceItem& item) const;
+  // Files packed at once (-j, else one per hardware thread).
+  unsigned Threads() const { return threads_; }
 
  private:
+  unsigned threads_ = 1;
   EntryWriteOptions entryOptions_;
   EntryWriteOptions audioOptions_;
   bool audioForWave_ = false;
@@ -62,8 +66,9 @@ struct PackOutcome {
   std::string message;        // a printable sentence for it
   size_t unreadable = 0;      // files left out because they could not be read (each warned about)
 };
-// Adds every item in order; a file that cannot be read is warned about and left out. Stops at the
-// first failure of the writer or at an interrupt (ERR_CANCELLED).
+// Adds every item in order, packing up to packing.Threads() files at once; a file that cannot be read
+// is warned about and left out, in its turn. Stops at the first failure of the writer or at an
+// interrupt (ERR_CANCELLED).
 PackOutcome PackSources(ArchiveWriter& writer, const std::vector<SourceItem>& items, const PackingSetup& packing,
                         bool verbose, PackingProgress& progress);
 // The exit status of a finished archive: 1 when files were left out unread.

@@ -116,6 +116,10 @@ void HuffmanLzEncoder::SetFilter(const LzFilterChoice& filter) { state_->options
 void HuffmanLzEncoder::SetLevel(unsigned level) { state_->options.level = level; }
 const HuffmanLzStats& HuffmanLzEncoder::LastEntryStats() const { return state_->stats; }
 
+std::unique_ptr<MethodEncoder> HuffmanLzEncoder::Fresh() const {
+  return std::make_unique<HuffmanLzEncoder>(state_->options);
+}
+
 ErrorCode HuffmanLzEncoder::EncodeStream(const EncodeRequest& request, ByteSource& input, ByteSink& output) {
   if (request.method < 1 || request.method > kMaxLevel) return ERR_UNKNOWN_METHOD;
   if (request.dictionaryCode > kMaxDictionaryCode) return ERR_BAD_PARAMETER;

@@ -46,6 +46,7 @@ class HuffmanLzEncoder : public MethodEncoder {
   // Methods 1..4 only (ERR_UNKNOWN_METHOD otherwise). A solid entry must keep the dictionary size of
   // the entry before it (ERR_BAD_PARAMETER otherwise, as the decoder could not follow).
   ErrorCode EncodeStream(const EncodeRequest& request, ByteSource& input, ByteSink& output) override;
+  std::unique_ptr<MethodEncoder> Fresh() const override;
 
   const HuffmanLzStats& LastEntryStats() const;
 

@@ -54,6 +54,10 @@ RangeLzEncoder::RangeLzEncoder(const RangeLzOptions& options) : state_(std::make
 
 RangeLzEncoder::~RangeLzEncoder() = default;
 
+std::unique_ptr<MethodEncoder> RangeLzEncoder::Fresh() const {
+  return std::make_unique<RangeLzEncoder>(state_->options);
+}
+
 ErrorCode RangeLzEncoder::EncodeStream(const EncodeRequest& request, ByteSource& input, ByteSink& output) {
   if (request.method != kMethod) return ERR_UNKNOWN_METHOD;
   if (request.dictionaryCode > kMaxDictionaryCode) return ERR_BAD_PARAMETER;

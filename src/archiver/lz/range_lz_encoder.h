@@ -32,6 +32,7 @@ class RangeLzEncoder : public MethodEncoder {
   // Method 7 only (ERR_UNKNOWN_METHOD otherwise). A solid entry must keep the dictionary size of the
   // entry before it (ERR_BAD_PARAMETER otherwise, as the decoder could not follow).
   ErrorCode EncodeStream(const EncodeRequest& request, ByteSource& input, ByteSink& output) override;
+  std::unique_ptr<MethodEncoder> Fresh() const override;
 
  private:
   struct State;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -22,6 +23,7 @@ class Method5Encoder final : public MethodEncoder {
 
   ErrorCode EncodeStream(const EncodeRequest& request, ByteSource& input, ByteSink& output) override;
   std::span<const uint8_t> CrcPrefix() const override { return header_; }
+  std::unique_ptr<MethodEncoder> Fresh() const override { return std::make_unique<Method5Encoder>(); }
 
  private:
   std::array<uint8_t, kHeaderBytes> header_{};

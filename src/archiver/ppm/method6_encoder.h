@@ -35,6 +35,7 @@ class Method6Encoder final : public MethodEncoder {
   // Method 6 only (ERR_UNKNOWN_METHOD otherwise); ERR_BAD_PARAMETER for an order or memory out of
   // range, ERR_NO_MEMORY when the model's memory can't be had.
   ErrorCode EncodeStream(const EncodeRequest& request, ByteSource& input, ByteSink& output) override;
+  std::unique_ptr<MethodEncoder> Fresh() const override { return std::make_unique<Method6Encoder>(options_); }
 
   // The model after the last entry; tests read its events (restarts, merge passes).
   const ppm::PpmModel& Model() const;
