@@ -48,13 +48,14 @@ constexpr uint32_t kGroup = 8;
 typedef uint32_t GroupLanes __attribute__((vector_size(kGroup * sizeof(uint32_t))));
 
 // Lane kLane of a group: its sum over the earlier samples plus the terms on the group's own samples
-// decoded before it (in `y`), shifted and added to its residual.
+// decoded before it (in `y`), shifted and added to its residual. The term on the latest sample comes
+// last, so that only one multiply and add lie between one sample and the next.
 template <uint32_t kLane>
 [[gnu::always_inline]] inline void FinishLane(uint32_t earlier, const uint32_t* c, uint32_t* y, uint32_t shift,
                                              int32_t* v) {
   uint32_t sum = earlier;
   [&]<size_t... kJ>(std::index_sequence<kJ...>) {
-    ((sum += c[kJ] * y[kLane - 1 - kJ]), ...);
+    ((sum += c[kLane - 1 - kJ] * y[kJ]), ...);
   }(std::make_index_sequence<kLane>());
   y[kLane] = uint32_t(v[kLane]) + uint32_t(int32_t(sum) >> shift);
   v[kLane] = int32_t(y[kLane]);
