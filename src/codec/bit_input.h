@@ -90,6 +90,9 @@ class BitCursor {
 
   uint32_t Position() const { return nextWord_ * 32 - available_; }
   uint32_t Window() const { return uint32_t(bits_ >> 32); }
+  // The next bits, the first in bit 63; the top 32 are always valid, those below are zeros or the
+  // stream's continuation.
+  uint64_t Bits() const { return bits_; }
   void SkipBits(uint32_t n) {
     bits_ <<= n;
     available_ -= n;

@@ -1,11 +1,14 @@
 // Table-driven CRC-32 that consumes eight bytes per step (eight 256-entry tables, built once at first
 // use, so that the self-extractor carries 8 KiB less in its file); the tail and big-endian hosts go one
-// byte at a time through the first table.
+// byte at a time through the first table. The tool folds long buffers by carry-less multiplication
+// where the processor has it.
 #include "util/crc32.h"
 
 #include <array>
 #include <bit>
 #include <cstring>
+
+#include "util/crc32_folding.h"
 
 namespace kvr {
 namespace {
@@ -38,10 +41,7 @@ const CrcTables& Tables() {
   return tables;
 }
 
-}  // namespace
-
-uint32_t UpdateCrc32(uint32_t crc, const void* data, size_t size) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
+uint32_t UpdateCrc32Bytes(uint32_t crc, const uint8_t* bytes, size_t size) {
   const CrcTables& t = Tables();
   if constexpr (std::endian::native == std::endian::little) {
     while (size >= 8) {
@@ -58,6 +58,22 @@ uint32_t UpdateCrc32(uint32_t crc, const void* data, size_t size) {
   }
   for (; size != 0; --size) crc = t[0][(crc ^ *bytes++) & 0xFFu] ^ (crc >> 8);
   return crc;
+}
+
+}  // namespace
+
+uint32_t UpdateCrc32(uint32_t crc, const void* data, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+#ifdef KVR_CRC_FOLDING
+  if (size >= kCrcFoldMinimum && CanFoldCrc32()) {
+    uint8_t folded[kCrcFoldBytes];
+    const size_t consumed = FoldCrc32(crc, bytes, size, folded);
+    crc = UpdateCrc32Bytes(0, folded, sizeof folded);
+    bytes += consumed;
+    size -= consumed;
+  }
+#endif
+  return UpdateCrc32Bytes(crc, bytes, size);
 }
 
 }  // namespace kvr

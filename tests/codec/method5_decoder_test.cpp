@@ -150,6 +150,36 @@ TEST(Method5Decoder, LinearPredictionWrapsAround32Bits) {
   EXPECT_EQ(d.output, Le16({40000, wrapped + 30000}));
 }
 
+// Every order against the definition, with full-width coefficients so that the sums wrap, over block
+// lengths that leave no room for prediction, end just before or after a multiple of eight predicted
+// samples, or fill a whole block.
+TEST(Method5Decoder, LinearPredictorOfEveryOrderMatchesItsDefinition) {
+  std::mt19937 random(32);
+  for (uint32_t order = 1; order <= 32; ++order) {
+    for (uint32_t n : {order, order + 7, order + 9 + order % 8, 4608u}) {
+      SCOPED_TRACE(testing::Message() << "order " << order << ", " << n << " samples");
+      Samples coefficients(order), residuals(n);
+      for (int32_t& c : coefficients) c = int32_t(random() >> 1) * (random() % 2 != 0 ? -1 : 1);
+      for (int32_t& r : residuals) r = int32_t(random() % 2001) - 1000;
+      const uint32_t shift = random() % 16;
+      const bool emphasis = n % 2 != 0;
+      Samples y = residuals;
+      for (uint32_t i = n - 1; emphasis && i >= 1; --i) y[i] += residuals[i - 1] >> 1;
+      for (uint32_t i = order; i < n; ++i) {
+        uint32_t sum = 0;
+        for (uint32_t j = 0; j < order; ++j) sum += uint32_t(coefficients[j]) * uint32_t(y[i - 1 - j]);
+        y[i] = int32_t(uint32_t(y[i]) + uint32_t(int32_t(sum) >> shift));
+      }
+      Samples expected = y;
+      for (uint32_t i = 1; i < n; ++i) expected[i] = int32_t(uint32_t(y[i]) + uint32_t(int32_t(3 * uint32_t(y[i - 1])) >> 2));
+      const Decoded d =
+          DecodeStream(MonoBlock(n, [&](Method5Stream& s) { s.Lpc(32, coefficients, shift, emphasis, 9, residuals); }));
+      ASSERT_EQ(d.error, ERR_NONE);
+      ASSERT_EQ(d.output, Le16(expected));
+    }
+  }
+}
+
 TEST(Method5Decoder, StereoModes) {
   const Samples c0 = {10, -7, 0}, c1 = {3, -4, -3};
   struct Case {

@@ -1,5 +1,5 @@
 // CRC-32 against published check values and against a bit-at-a-time reference at every alignment,
-// so the 8-byte steps and the byte-wise tail agree.
+// so the 8-byte steps, the folding of long buffers and the byte-wise tail agree.
 #include "util/crc32.h"
 
 #include <gtest/gtest.h>
@@ -47,8 +47,9 @@ TEST(Crc32Test, AgreesWithBitwiseReferenceAtAnyOffsetAndSplit) {
     byte = uint8_t(seed >> 23);
   }
   for (size_t offset = 0; offset < 8; ++offset) {
-    for (size_t size :
-         {size_t(1), size_t(7), size_t(8), size_t(9), size_t(15), size_t(16), size_t(63), size_t(4099)}) {
+    // Also the sizes around the 64-byte blocks and 16-byte pieces of long buffers.
+    for (size_t size : {size_t(1), size_t(7), size_t(8), size_t(9), size_t(15), size_t(16), size_t(63), size_t(64),
+                        size_t(79), size_t(80), size_t(127), size_t(143), size_t(4099)}) {
       const uint8_t* p = data.data() + offset;
       const uint32_t want = BitwiseCrc(0x5A5A5A5Au, p, size);
       EXPECT_EQ(UpdateCrc32(0x5A5A5A5Au, p, size), want) << "offset " << offset << " size " << size;

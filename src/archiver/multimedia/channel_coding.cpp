@@ -15,8 +15,11 @@ constexpr uint32_t kFixedHeaderBits = 1 + 3;
 constexpr uint32_t kLpcHeaderBits = 1 + 5 + 6 + 4 + 1;
 constexpr uint32_t kLpcPrecision = 15;
 constexpr uint32_t kMinLpcPrecision = 9;
-constexpr uint32_t kOrderReach = 3;  // orders tried on either side of the best of the coarse pass
-constexpr uint32_t kLpcOrders[] = {2, 4, 8, 12, 16, 24, 32};
+// Orders of the coarse pass, and those tried on either side of the best of them. Orders 2 and 12 in
+// the coarse pass, a third window, a reach of 3 and emphasis tried on every candidate each saved less
+// than 0.05 % of the size of real and synthetic sounds for a share of the time.
+constexpr uint32_t kOrderReach = 2;
+constexpr uint32_t kLpcOrders[] = {4, 8, 16, 24, 32};
 
 int32_t Add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 int32_t Sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
@@ -77,6 +80,10 @@ const ChannelCoding& ChannelCoder::Choose(std::span<const int32_t> samples) {
         bestAnalysis = &analyses_[w];
   }
   if (bestAnalysis != nullptr) Refine(*bestAnalysis);
+  if (best_.lpc) {
+    const QuantisedLpc predictor = best_.predictor;
+    TryLpc(predictor, true);
+  }
   return best_;
 }
 
@@ -103,7 +110,7 @@ void ChannelCoder::TryFixed(std::span<const int32_t> samples, uint32_t order) {
   Consider(candidate_);
 }
 
-bool ChannelCoder::TryLpc(const QuantisedLpc& predictor) {
+bool ChannelCoder::TryLpc(const QuantisedLpc& predictor, bool emphasis) {
   const size_t n = smoothed_.size();
   const uint32_t order = uint32_t(predictor.coefficients.size());
   predicted_.resize(n);
@@ -118,15 +125,11 @@ bool ChannelCoder::TryLpc(const QuantisedLpc& predictor) {
   }
   candidate_.lpc = true;
   candidate_.predictor = predictor;
-  bool better = false;
-  for (bool emphasis : {false, true}) {
-    candidate_.emphasis = emphasis;
-    candidate_.residuals = predicted_;
-    if (emphasis)
-      for (size_t i = 1; i < n; ++i) candidate_.residuals[i] = Sub(predicted_[i], candidate_.residuals[i - 1] >> 1);
-    better |= Consider(candidate_);
-  }
-  return better;
+  candidate_.emphasis = emphasis;
+  candidate_.residuals = predicted_;
+  if (emphasis)
+    for (size_t i = 1; i < n; ++i) candidate_.residuals[i] = Sub(predicted_[i], candidate_.residuals[i - 1] >> 1);
+  return Consider(candidate_);
 }
 
 bool ChannelCoder::Consider(ChannelCoding& candidate) {

@@ -1,6 +1,6 @@
 // The coding of one channel of a 16-bit block: the cheapest of the fixed predictors (orders 0-3 and
-// the switching predictor) and linear predictors of several orders, with and without residual
-// emphasis, each with its best Rice code. Residuals are computed with the decoder's exact integer
+// the switching predictor) and linear predictors of several orders (the best of them also with
+// residual emphasis), each with its best Rice code. Residuals are computed with the decoder's exact integer
 // arithmetic, wrap-around included.
 #pragma once
 
@@ -37,7 +37,7 @@ class ChannelCoder {
   // Other orders near the best one and coarser coefficients for it.
   void Refine(const LpcAnalysis& analysis);
   // Each returns whether the candidate became the best so far.
-  bool TryLpc(const QuantisedLpc& predictor);
+  bool TryLpc(const QuantisedLpc& predictor, bool emphasis = false);
   bool Consider(ChannelCoding& candidate);
 
   std::vector<int32_t> smoothed_;  // the signal with the decoder's final smoothing step undone

@@ -10,7 +10,6 @@ namespace {
 
 constexpr int32_t kMaxShift = 15;
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kTukeyTaper = 0.25;  // the share of the block tapered at each end
 
 // The weight of sample i of n, 0 < weight <= 1 inside the block.
 double Weight(Window window, size_t i, size_t n) {
@@ -22,10 +21,6 @@ double Weight(Window window, size_t i, size_t n) {
     }
     case Window::kHann:
       return 0.5 - 0.5 * std::cos(2 * kPi * x);
-    case Window::kTukey: {
-      const double edge = std::min(x, 1 - x);
-      return edge >= kTukeyTaper ? 1 : 0.5 - 0.5 * std::cos(kPi * edge / kTukeyTaper);
-    }
   }
   return 1;
 }

@@ -11,8 +11,8 @@ namespace kvr::audio {
 inline constexpr uint32_t kMaxLpcOrder = 32;
 
 // Tapers applied to the block before the autocorrelation; each suits other signals best.
-enum class Window { kWelch, kHann, kTukey };
-inline constexpr Window kWindows[] = {Window::kWelch, Window::kHann, Window::kTukey};
+enum class Window { kWelch, kHann };
+inline constexpr Window kWindows[] = {Window::kWelch, Window::kHann};
 
 struct QuantisedLpc {
   uint32_t precision = 0;  // bits per coefficient with its sign

@@ -40,6 +40,9 @@ class ChannelBlockReader {
   // One residual with `lowBits` low bits through the bit input's own reads, for residuals that do
   // not fit the window or lie near a refill; false on damaged data.
   bool ReadRiceSlow(uint32_t lowBits, int32_t& value);
+  // ReadResiduals with the adaptive or the fixed parameter, k its start value.
+  template <bool kAdaptive>
+  ErrorCode ReadResidualsOf(int32_t k, int32_t* residuals, uint32_t n);
 
   BitInput& input_;
   DecoderHost& host_;

@@ -29,6 +29,20 @@ int32_t SignedMagnitude(uint32_t sign, uint32_t magnitude) {
   return int32_t(sign != 0 ? 0u - magnitude : magnitude);
 }
 
+// The adaptive parameter after residual v: the running sum follows |v| with a decay of 1/32, and k
+// falls when the sum is below 2^(k+5) (never below -1) and rises when it reaches 2^(k+6). The branches
+// are well predicted and keep the next residual's decode off the sum's dependency chain. False when k
+// passes its table.
+inline bool AdaptParameter(int32_t value, int32_t& k, int32_t& sum) {
+  sum = WrapSub(WrapAdd(sum, WrapAbs(value)), sum >> kAdaptiveSumDecay);
+  if (k >= 0 && sum < (int32_t(1) << (k + kAdaptiveLowerShift))) {
+    --k;
+  } else if (sum >= (int32_t(1) << (k + kAdaptiveUpperShift))) {
+    if (++k > kAdaptiveMaxParameter) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ErrorCode ChannelBlockReader::ReadHeader(ChannelBlockHeader& header) {
@@ -76,37 +90,46 @@ bool ChannelBlockReader::ReadRiceSlow(uint32_t lowBits, int32_t& value) {
   return true;
 }
 
-ErrorCode ChannelBlockReader::ReadResiduals(const ChannelBlockHeader& header, int32_t* residuals, uint32_t n) {
-  int32_t k = header.adaptiveRice ? kAdaptiveStartParameter : int32_t(header.riceParameter);
+template <bool kAdaptive>
+ErrorCode ChannelBlockReader::ReadResidualsOf(int32_t k, int32_t* residuals, uint32_t n) {
   int32_t sum = kAdaptiveStartSum;
-  BitCursor cursor(input_.Buffer(), input_.Position());
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t lowBits = k > 0 ? uint32_t(k) : 0;
-    // Most residuals fit the window; those read by the cursor end before the refill word.
-    const uint32_t window = cursor.Window();
-    const uint32_t afterSign = window << 1;
-    const uint32_t zeros = afterSign != 0 ? uint32_t(std::countl_zero(afterSign)) : 32;
-    const uint32_t used = zeros + 2 + lowBits;
-    if (used <= 32 && cursor.Position() + 32 <= BitInput::kRefillBit) {
-      // With low bits present, zeros + 2 < 32, so both shifts stay in range.
-      const uint32_t low = lowBits != 0 ? (window << (zeros + 2)) >> (32 - lowBits) : 0;
+  uint32_t i = 0;
+  while (i < n) {
+    // A residual of the fast loop takes at most 32 bits, so `room` of them end before the refill word.
+    BitCursor cursor(input_.Buffer(), input_.Position());
+    const uint32_t position = cursor.Position();
+    const uint32_t room = position < BitInput::kRefillBit ? (BitInput::kRefillBit - position) / 32 : 0;
+    const uint32_t end = n - i > room ? i + room : n;
+    for (; i < end; ++i) {
+      const uint64_t bits = cursor.Bits();
+      const uint32_t lowBits = k > 0 ? uint32_t(k) : 0;
+      // The unary count starts after the sign bit; `| 1` bounds it where the window is all zeros.
+      const uint32_t zeros = uint32_t(std::countl_zero((bits << 1) | 1));
+      const uint32_t used = zeros + 2 + lowBits;
+      if (used > 32) break;
+      const uint64_t rest = bits << (zeros + 2);
+      const uint32_t low = uint32_t((rest >> 1) >> (63 - lowBits));  // none when lowBits is 0
       cursor.SkipBits(used);
-      residuals[i] = SignedMagnitude(window >> 31, zeros << lowBits | low);
-    } else {
-      input_.Resume(cursor.Position());
-      if (!ReadRiceSlow(lowBits, residuals[i])) return ERR_BAD_DATA;
-      cursor = BitCursor(input_.Buffer(), input_.Position());
+      const int32_t value = SignedMagnitude(uint32_t(bits >> 63), zeros << lowBits | low);
+      residuals[i] = value;
+      if (kAdaptive && !AdaptParameter(value, k, sum)) return ERR_BAD_DATA;
     }
-    if (!header.adaptiveRice) continue;
-    sum = WrapSub(WrapAdd(sum, WrapAbs(residuals[i])), sum >> kAdaptiveSumDecay);
-    if (k >= 0 && sum < (int32_t(1) << (k + kAdaptiveLowerShift))) {
-      --k;
-    } else if (sum >= (int32_t(1) << (k + kAdaptiveUpperShift))) {
-      if (++k > kAdaptiveMaxParameter) return ERR_BAD_DATA;
-    }
+    const bool longResidual = i < end;
+    input_.Resume(cursor.Position());
+    if (i == n) break;
+    if (!longResidual && room != 0) continue;
+    // A long residual, or one near the refill word: the bit input's own reads.
+    const uint32_t lowBits = k > 0 ? uint32_t(k) : 0;
+    if (!ReadRiceSlow(lowBits, residuals[i])) return ERR_BAD_DATA;
+    if (kAdaptive && !AdaptParameter(residuals[i], k, sum)) return ERR_BAD_DATA;
+    ++i;
   }
-  input_.Resume(cursor.Position());
   return ERR_NONE;
+}
+
+ErrorCode ChannelBlockReader::ReadResiduals(const ChannelBlockHeader& header, int32_t* residuals, uint32_t n) {
+  if (header.adaptiveRice) return ReadResidualsOf<true>(kAdaptiveStartParameter, residuals, n);
+  return ReadResidualsOf<false>(int32_t(header.riceParameter), residuals, n);
 }
 
 }  // namespace kvr

@@ -1,53 +1,16 @@
 // Reconstruction of a 16-bit block's channel from its residuals: the four polynomial predictors, the
 // switching predictor that follows whichever of orders 0-2 has recently erred least, and the linear
 // predictor with its residual emphasis and final smoothing step.
-#include <array>
 #include <cstring>
-#include <utility>
 
 #include "codec/multimedia/channel_block.h"
+#include "codec/multimedia/lpc_prediction.h"
 #include "codec/multimedia/wrapping.h"
 
 namespace kvr {
 namespace {
 
 constexpr uint32_t kSwitchingSlots = 16;
-
-// The prediction step; `order` coefficients, each applied to an earlier sample.
-inline void PredictLpcOrder(uint32_t order, const int32_t* coefficients, uint32_t shift, int32_t* v, uint32_t n) {
-  for (uint32_t i = order; i < n; ++i) {
-    uint32_t sum = 0;
-    for (uint32_t j = 0; j < order; ++j) sum += uint32_t(coefficients[j]) * uint32_t(v[i - 1 - j]);
-    v[i] = WrapAdd(v[i], int32_t(sum) >> shift);
-  }
-}
-
-#ifdef KVR_COMPACT_CODE
-// The self-extractor keeps one loop for every order: 4 KiB less code for a slower linear predictor.
-void PredictLpc(uint32_t order, const int32_t* coefficients, uint32_t shift, int32_t* v, uint32_t n) {
-  PredictLpcOrder(order, coefficients, shift, v, n);
-}
-#else
-// The prediction step for one order known at compile time, so that the sum is unrolled.
-template <uint32_t kOrder>
-void PredictLpcFixed(const int32_t* coefficients, uint32_t shift, int32_t* v, uint32_t n) {
-  PredictLpcOrder(kOrder, coefficients, shift, v, n);
-}
-
-using PredictLpcFunction = void (*)(const int32_t*, uint32_t, int32_t*, uint32_t);
-
-template <size_t... kIndex>
-constexpr std::array<PredictLpcFunction, kLpcMaxOrder> MakePredictLpcTable(std::index_sequence<kIndex...>) {
-  return {&PredictLpcFixed<uint32_t(kIndex + 1)>...};
-}
-
-constexpr std::array<PredictLpcFunction, kLpcMaxOrder> kPredictLpc =
-    MakePredictLpcTable(std::make_index_sequence<kLpcMaxOrder>());
-
-void PredictLpc(uint32_t order, const int32_t* coefficients, uint32_t shift, int32_t* v, uint32_t n) {
-  kPredictLpc[order - 1](coefficients, shift, v, n);
-}
-#endif
 
 void ReconstructLpc(const ChannelBlockHeader& header, int32_t* v, uint32_t n) {
   if (n == 0) return;
