@@ -1,21 +1,28 @@
 // Window allocation and the flush rules that fix where output blocks begin and end.
 #include "codec/output_window.h"
 
+#include "platform/large_block.h"
+
 namespace kvr {
 
 ErrorCode OutputWindow::Allocate(uint32_t size, bool solid) {
   if (solid && size_ != 0) return ERR_BAD_DATA;
-  data_.Free();
-  blockBuffer_.Free();
-  size_ = 0;
+  Release();
   Reset();
-  if (!data_.Allocate(size) || !blockBuffer_.Allocate(size)) {
-    data_.Free();
-    blockBuffer_.Free();
+  data_ = static_cast<uint8_t*>(AllocateLargeBlock(size));
+  if (data_ != nullptr) size_ = size;
+  if (data_ == nullptr || !blockBuffer_.Allocate(size)) {
+    Release();
     return ERR_NO_MEMORY;
   }
-  size_ = size;
   return ERR_NONE;
+}
+
+void OutputWindow::Release() {
+  FreeLargeBlock(data_, size_);
+  data_ = nullptr;
+  blockBuffer_.Free();
+  size_ = 0;
 }
 
 void OutputWindow::Advance(uint32_t length) {
@@ -25,7 +32,7 @@ void OutputWindow::Advance(uint32_t length) {
 }
 
 void OutputWindow::HandOn(uint32_t from, uint32_t length) {
-  path_.WriteBlock(data_.Data() + from, blockBuffer_.Data(), length);
+  path_.WriteBlock(data_ + from, blockBuffer_.Data(), length);
   EntryCounters& counters = path_.Host().Counters();
   counters.toWrite -= length;  // may pass below 0 after a final match that overruns the entry
 }

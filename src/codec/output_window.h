@@ -15,6 +15,9 @@ namespace kvr {
 class OutputWindow {
  public:
   explicit OutputWindow(OutputPath& path) : path_(path) {}
+  ~OutputWindow() { Release(); }
+  OutputWindow(const OutputWindow&) = delete;
+  OutputWindow& operator=(const OutputWindow&) = delete;
 
   // Replaces the window by one of `size` bytes (a power of two). A solid entry may not change an
   // existing window: ERR_BAD_DATA. Allocation failure: ERR_NO_MEMORY, and the size becomes 0. The
@@ -40,7 +43,7 @@ class OutputWindow {
   void CopyMatch(uint32_t length, uint32_t distance);
 
   // Room for a block written straight into the window; the caller then calls Advance().
-  uint8_t* WriteCursor() { return data_.Data() + writePos_; }
+  uint8_t* WriteCursor() { return data_ + writePos_; }
   uint32_t SpaceToEnd() const { return size_ - writePos_; }
   void Advance(uint32_t length);
 
@@ -51,7 +54,7 @@ class OutputWindow {
 
   // For decoder fast loops that keep the write position in a register and never reach the end:
   // the bytes, the decoded history, and the position the loop has written up to.
-  uint8_t* Data() { return data_.Data(); }
+  uint8_t* Data() { return data_; }
   uint64_t History() const { return history_; }
   void MoveWritePos(uint32_t position) {
     history_ += position - writePos_;
@@ -64,9 +67,12 @@ class OutputWindow {
     writePos_ = 0;
   }
   void HandOn(uint32_t from, uint32_t length);
+  void Release();
 
   OutputPath& path_;
-  AlignedArray<uint8_t> data_;
+  // Straight from the system on large pages where it can: matches reach anywhere in tens of
+  // megabytes, and small pages would cost a fault per 4 KiB and an address-cache miss per far match.
+  uint8_t* data_ = nullptr;
   AlignedArray<uint8_t> blockBuffer_;
   uint32_t size_ = 0;
   uint32_t writePos_ = 0;
@@ -99,7 +105,7 @@ inline void CopyWithin(uint8_t* dest, uint32_t length, uint32_t distance) {
 }
 
 inline void OutputWindow::CopyMatch(uint32_t length, uint32_t distance) {
-  uint8_t* window = data_.Data();
+  uint8_t* window = data_;
   if (distance <= writePos_ && length < size_ - writePos_) {
     CopyWithin(window + writePos_, length, distance);
     writePos_ += length;
