@@ -31,8 +31,8 @@ void OutputWindow::Advance(uint32_t length) {
   if (writePos_ >= size_) Wrap();
 }
 
-void OutputWindow::HandOn(uint32_t from, uint32_t length) {
-  path_.WriteBlock(data_ + from, blockBuffer_.Data(), length);
+void OutputWindow::HandOn(uint32_t from, uint32_t length, uint32_t partsDone) {
+  path_.WriteBlock(data_ + from, blockBuffer_.Data(), length, partsDone);
   EntryCounters& counters = path_.Host().Counters();
   counters.toWrite -= length;  // may pass below 0 after a final match that overruns the entry
 }
@@ -40,17 +40,31 @@ void OutputWindow::HandOn(uint32_t from, uint32_t length) {
 void OutputWindow::Flush() {
   if (int64_t(path_.Host().Counters().toWrite) <= 0) return;
   if (writePos_ == size_ && flushPos_ == size_) {
-    HandOn(0, size_);
+    HandOn(0, size_, 0);
     flushPos_ = 0;
+    partsDone_ = 0;
     return;
   }
   if (writePos_ < flushPos_) {
-    HandOn(flushPos_, size_ - flushPos_);
-    HandOn(0, writePos_);
+    HandOn(flushPos_, size_ - flushPos_, partsDone_);
+    HandOn(0, writePos_, 0);
   } else {
-    HandOn(flushPos_, writePos_ - flushPos_);
+    HandOn(flushPos_, writePos_ - flushPos_, partsDone_);
   }
   flushPos_ = writePos_;
+  partsDone_ = 0;
+}
+
+void OutputWindow::HandOnPart() {
+  const uint32_t from = NextFlushStart();
+  EntryCounters& counters = path_.Host().Counters();
+  // Only Flush() hands on bytes that may run past the entry's end (they go out or not as a whole),
+  // and blocks that a flush that stopped early left across the window's end.
+  if (writePos_ < from || int64_t(counters.toWrite) <= int64_t(writePos_ - from) || !path_.CanWriteParts()) return;
+  const auto handed = uint32_t(path_.WritePart(data_ + from, blockBuffer_.Data(), writePos_ - from));
+  counters.toWrite -= handed;
+  flushPos_ = from + handed;
+  partsDone_ += handed;
 }
 
 }  // namespace kvr

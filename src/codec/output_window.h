@@ -28,6 +28,7 @@ class OutputWindow {
   void Reset() {
     writePos_ = 0;
     flushPos_ = 0;
+    partsDone_ = 0;
     history_ = 0;
   }
 
@@ -49,6 +50,13 @@ class OutputWindow {
 
   // Hands on the bytes decoded since the last flush, unless the entry's data has all been handed on.
   void Flush();
+  // While an entry goes on, hands on a leading part of the bytes decoded since the last flush once
+  // there are `kPartBytes` of them, so that the filter, the write and the CRC find them still in the
+  // cache. The bytes handed on and their filtering are those that Flush() would give.
+  static constexpr uint32_t kPartBytes = 1u << 17;
+  void FlushPart() {
+    if (Unflushed() >= kPartBytes) HandOnPart();
+  }
 
   uint32_t WritePos() const { return writePos_; }
 
@@ -66,8 +74,12 @@ class OutputWindow {
     Flush();
     writePos_ = 0;
   }
-  void HandOn(uint32_t from, uint32_t length);
+  void HandOn(uint32_t from, uint32_t length, uint32_t partsDone);
   void Release();
+  // A flush that ended at the window's end leaves flushPos_ there; the next block starts at 0.
+  uint32_t NextFlushStart() const { return flushPos_ == size_ ? 0 : flushPos_; }
+  uint32_t Unflushed() const { return writePos_ - NextFlushStart(); }
+  void HandOnPart();
 
   OutputPath& path_;
   // Straight from the system on large pages where it can: matches reach anywhere in tens of
@@ -77,6 +89,7 @@ class OutputWindow {
   uint32_t size_ = 0;
   uint32_t writePos_ = 0;
   uint32_t flushPos_ = 0;
+  uint32_t partsDone_ = 0;  // bytes of the block at flushPos_ handed on by HandOnPart()
   uint64_t history_ = 0;  // bytes decoded into the window since the last non-solid start
 };
 
