@@ -117,8 +117,40 @@ inline void CopyWithin(uint8_t* dest, uint32_t length, uint32_t distance) {
   for (uint32_t i = 0; i < length; ++i) dest[i] = src[i];
 }
 
+// The same for a target followed by at least kCopyOverrun bytes that hold no history: the last wide
+// move may run past the end of the match, so short matches take one move.
+constexpr uint32_t kCopyOverrun = 16;
+inline void CopyWithinOverrun(uint8_t* dest, uint32_t length, uint32_t distance) {
+  const uint8_t* src = dest - distance;
+  const uint8_t* const end = dest + length;
+  if (distance >= 16) {
+    do {
+      std::memcpy(dest, src, 16);
+      dest += 16;
+      src += 16;
+    } while (dest < end);
+    return;
+  }
+  if (distance >= 8) {
+    do {
+      std::memcpy(dest, src, 8);
+      dest += 8;
+      src += 8;
+    } while (dest < end);
+    return;
+  }
+  CopyWithin(dest, length, distance);
+}
+
 inline void OutputWindow::CopyMatch(uint32_t length, uint32_t distance) {
   uint8_t* window = data_;
+  // Until the window first fills, the bytes after the write position have never been written.
+  if (distance <= writePos_ && history_ == writePos_ && length + kCopyOverrun <= size_ - writePos_) {
+    CopyWithinOverrun(window + writePos_, length, distance);
+    writePos_ += length;
+    history_ += length;
+    return;
+  }
   if (distance <= writePos_ && length < size_ - writePos_) {
     CopyWithin(window + writePos_, length, distance);
     writePos_ += length;
