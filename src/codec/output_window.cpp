@@ -58,8 +58,8 @@ void OutputWindow::Flush() {
 void OutputWindow::HandOnPart() {
   const uint32_t from = NextFlushStart();
   EntryCounters& counters = path_.Host().Counters();
-  // Only Flush() hands on bytes that may run past the entry's end (they go out or not as a whole),
-  // and blocks that a flush that stopped early left across the window's end.
+  // Flush() alone hands on the bytes that may reach the entry's end (they go out whole or not at all)
+  // and blocks across the window's end.
   if (writePos_ < from || int64_t(counters.toWrite) <= int64_t(writePos_ - from) || !path_.CanWriteParts()) return;
   const auto handed = uint32_t(path_.WritePart(data_ + from, blockBuffer_.Data(), writePos_ - from));
   counters.toWrite -= handed;

@@ -78,6 +78,8 @@ class OutputWindow {
   void Release();
   // A flush that ended at the window's end leaves flushPos_ there; the next block starts at 0.
   uint32_t NextFlushStart() const { return flushPos_ == size_ ? 0 : flushPos_; }
+  // Wraps round to a large count when a flush that found the entry handed on left a block across the
+  // window's end; HandOnPart() leaves such a block to Flush().
   uint32_t Unflushed() const { return writePos_ - NextFlushStart(); }
   void HandOnPart();
 
@@ -117,29 +119,26 @@ inline void CopyWithin(uint8_t* dest, uint32_t length, uint32_t distance) {
   for (uint32_t i = 0; i < length; ++i) dest[i] = src[i];
 }
 
-// The same for a target followed by at least kCopyOverrun bytes that hold no history: the last wide
-// move may run past the end of the match, so short matches take one move.
+// Moves whole groups of kGroup bytes from `distance` back (no less) until `length` bytes are done.
+template <uint32_t kGroup>
+inline void CopyGroups(uint8_t* dest, uint32_t length, uint32_t distance) {
+  const uint8_t* const end = dest + length;
+  do {
+    std::memcpy(dest, dest - distance, kGroup);
+    dest += kGroup;
+  } while (dest < end);
+}
+
+// The same as CopyWithin() for a target followed by at least kCopyOverrun bytes that hold no
+// history: the last wide move may run past the end of the match, so short matches take one move.
 constexpr uint32_t kCopyOverrun = 16;
 inline void CopyWithinOverrun(uint8_t* dest, uint32_t length, uint32_t distance) {
-  const uint8_t* src = dest - distance;
-  const uint8_t* const end = dest + length;
-  if (distance >= 16) {
-    do {
-      std::memcpy(dest, src, 16);
-      dest += 16;
-      src += 16;
-    } while (dest < end);
-    return;
-  }
-  if (distance >= 8) {
-    do {
-      std::memcpy(dest, src, 8);
-      dest += 8;
-      src += 8;
-    } while (dest < end);
-    return;
-  }
-  CopyWithin(dest, length, distance);
+  if (distance >= 16)
+    CopyGroups<16>(dest, length, distance);
+  else if (distance >= 8)
+    CopyGroups<8>(dest, length, distance);
+  else
+    CopyWithin(dest, length, distance);
 }
 
 inline void OutputWindow::CopyMatch(uint32_t length, uint32_t distance) {
