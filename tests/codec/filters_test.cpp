@@ -5,6 +5,7 @@
 #include "codec/delta_filter.h"
 #include "codec/filter_header.h"
 #include "codec/image_filter.h"
+#include "codec/output_path.h"
 #include "codec/post_filters.h"
 #include "codec/x86_filter.h"
 #include "codec_test_support.h"
@@ -176,9 +177,44 @@ TEST(X86FilterTest, TranslatesCallTargetsBackToRelative) {
     EntryCounters counters;
     counters.x86Position = c.position;
     counters.x86Bound = 100000;
-    UndoX86CallFilter(block.data(), block.size(), counters);
+    UndoX86CallFilter(block.data(), block.size(), 0, counters);
     for (const Operand& o : c.want) EXPECT_EQ(LoadLe32(block.data() + o.offset + 1), o.value) << c.name;
     EXPECT_EQ(counters.x86Position, c.position + c.length) << c.name;
+  }
+}
+
+TEST(X86FilterTest, BlockHandedOnInTwoPartsComesOutAsAWholeOne) {
+  // Every split, with opcodes so dense that some operand always straddles it, and blocks whose
+  // second part alone is shorter than 256 bytes or than the tail that is never scanned.
+  constexpr size_t kLength = 300;
+  Bytes block(kLength);
+  uint32_t seed = 5;
+  for (uint8_t& b : block) {
+    seed = seed * 1103515245u + 12345u;
+    b = seed >> 30 == 0 ? 0xE8 : seed >> 31 == 0 ? uint8_t(seed >> 24) : 0;  // many operands below the bound
+  }
+  auto write = [&](size_t split, EntryCounters& counters) {
+    test::FakeHost host;
+    host.BeginEntry({}, 1u << 24);
+    host.counters.filterFlags = filter_flag::kX86;
+    host.counters.x86Position = 4000;
+    PostFilters filters;
+    OutputPath path(host, filters);
+    Bytes target(kLength);
+    const size_t handed = split == 0 ? 0 : path.WritePart(block.data(), target.data(), split);
+    EXPECT_LE(handed, split);
+    path.WriteBlock(block.data() + handed, target.data(), kLength - handed, handed);
+    counters = host.counters;
+    return host.output;
+  };
+  EntryCounters whole;
+  const Bytes want = write(0, whole);
+  ASSERT_NE(want, block);
+  for (size_t split = 1; split < kLength; ++split) {
+    EntryCounters parts;
+    ASSERT_EQ(write(split, parts), want) << "split at " << split;
+    EXPECT_EQ(parts.crc, whole.crc);
+    EXPECT_EQ(parts.x86Position, whole.x86Position);
   }
 }
 

@@ -1,5 +1,6 @@
 // The in-window match copy: wide moves for far sources, byte order for overlapping ones, and never a
-// byte written past the match, since those bytes are still history that later matches may reach.
+// byte written past the match, since those bytes are still history that later matches may reach,
+// unless the window has room there that holds no history yet.
 #include "codec/output_window.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,16 @@ TEST(CopyWithinTest, RepeatsTheSourceAndLeavesTheHistoryBeyondIt) {
       for (size_t i = 0; i < window.size(); ++i) window[i] = uint8_t(i * 37 + 11);
       std::vector<uint8_t> want = window;
       for (uint32_t i = 0; i < length; ++i) want[kAt + i] = want[kAt + i - distance];
+      std::vector<uint8_t> overrun = window;
       CopyWithin(window.data() + kAt, length, distance);
       ASSERT_EQ(window, want) << "distance " << distance << " length " << length;
+      // With room after the match, only the 16 bytes after it may change.
+      CopyWithinOverrun(overrun.data() + kAt, length, distance);
+      for (size_t i = 0; i < overrun.size(); ++i) {
+        if (i < kAt + length || i >= kAt + length + kCopyOverrun) {
+          ASSERT_EQ(overrun[i], want[i]) << "distance " << distance << " length " << length << " at " << i;
+        }
+      }
     }
   }
 }

@@ -117,14 +117,18 @@ TEST(RangeLzRoundTripTest, FilteredEntries) {
   struct Case {
     const char* filter;
     Bytes data;
+    uint8_t dictionaryCode;
   } cases[] = {
-      {"x86", ThisProgram(300000)},
-      {"delta:0,2", Random(20000, 9)},
-      {"auto", Text(70000)},
+      {"x86", ThisProgram(300000), 0},
+      // A window large enough for the decoder to hand on parts of a block before it ends, and
+      // smaller than the data, so that a block also ends where the window wraps.
+      {"x86", ThisProgram(1500000), 5},
+      {"delta:0,2", Random(20000, 9), 0},
+      {"auto", Text(70000), 0},
   };
   for (const Case& c : cases) {
     Pipe pipe(5, c.filter);
-    EXPECT_TRUE(pipe.Entry(c.data, 0, false, true)) << c.filter;
+    EXPECT_TRUE(pipe.Entry(c.data, c.dictionaryCode, false, true)) << c.filter;
   }
 }
 

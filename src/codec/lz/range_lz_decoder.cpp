@@ -152,6 +152,9 @@ void RangeLzDecoder::DecodeEntry(const DecodeParameters& parameters) {
       break;
     }
     remaining -= produced;
+#ifndef KVR_COMPACT_CODE
+    window_.FlushPart();
+#endif
   }
   // The output up to a bad step still goes out; the entry's CRC check then fails it.
   window_.Flush();

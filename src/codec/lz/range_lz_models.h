@@ -140,17 +140,22 @@ struct Reciprocals {
   }
 };
 
-// The range decoder's registers over the bit reader. Method 7 only ever reads whole bytes.
+// The range decoder's registers over the bit reader. Method 7 only ever reads whole bytes, so they
+// come straight from the reader's buffer: the reader takes its 32-bit words from the most significant
+// byte, which is the fourth of each little-endian word in the buffer.
 class RangeCursor {
  public:
   explicit RangeCursor(BitInput& input) : input_(&input) {}
   void SetReciprocals(const Reciprocals& reciprocals) { reciprocals_ = &reciprocals; }
 
+  // At a whole byte of the reader, after anything else it has read.
   void Start() {
+    buffer_ = input_->Buffer();
+    next_ = input_->Position() / kByteBits;
     low_ = 0;
     code_ = 0;
     range_ = 0xFFFFFFFFu;
-    for (int i = 0; i < 4; ++i) code_ = code_ << 8 | input_->ReadBits(8);
+    for (int i = 0; i < 4; ++i) code_ = code_ << 8 | NextByte();
   }
 
   // The range never reaches 0 here: models narrow it to at least one unit of a non-zero quotient, the
@@ -162,7 +167,7 @@ class RangeCursor {
         if (range_ >= kBottom) return;
         range_ = (0 - low_) & (kBottom - 1);
       }
-      code_ = code_ << 8 | input_->ReadBits(8);
+      code_ = code_ << 8 | NextByte();
       low_ <<= 8;
       range_ <<= 8;
     }
@@ -238,7 +243,26 @@ class RangeCursor {
   }
 
  private:
+  static constexpr uint32_t kByteBits = 8;
+  static constexpr uint32_t kRefillByte = BitInput::kRefillBit / kByteBits;
+  static constexpr uint32_t kWordByteOrder = 3;  // byte n of the stream is buffer byte n ^ 3
+
+  KVR_RANGE_INLINE uint32_t NextByte() {
+    const uint32_t byte = buffer_[next_ ^ kWordByteOrder];
+    if (++next_ == kRefillByte) Refill();
+    return byte;
+  }
+  // The reader refills at the same byte as if it had read them one by one, and so reports reads past
+  // the packed data the same way.
+  [[gnu::noinline]] void Refill() {
+    input_->Resume(next_ * kByteBits);
+    input_->SkipBits(0);
+    next_ = input_->Position() / kByteBits;
+  }
+
   BitInput* input_;
+  const uint8_t* buffer_ = nullptr;
+  uint32_t next_ = 0;  // the next byte of the buffer, in stream order
   const Reciprocals* reciprocals_ = nullptr;
   uint32_t low_ = 0;
   uint32_t code_ = 0;
