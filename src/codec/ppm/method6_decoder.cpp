@@ -81,7 +81,7 @@ int Method6Decoder::DecodeMasked(PpmRangeDecoder& coder) {
   if (ctx == nullptr) return m.Failed() ? PpmModel::kFailedSymbol : -1;
   uint32_t escFreq = 0;
   SeeContext* see = m.ChooseSee(ctx, escFreq);
-  uint8_t* ps[256];
+  uint8_t* ps[PpmModel::kCollectSlots];
   uint32_t hiSum = 0;
   const uint32_t num = m.CollectUnmasked(ctx, ps, hiSum);
   if (num == 0) return PpmModel::kFailedSymbol;
@@ -152,17 +152,18 @@ int Method6Decoder::DecodeSymbol(PpmRangeDecoder& coder) {
     const int masked = DecodeMasked(coder);
     if (masked != 0) return masked;
   }
-  const int symbol = m.EndSymbol();
+  const int symbol = m.LearnSymbol();  // the chunk loop checks for failures
   coder.Normalize();
   return symbol;
 }
 
 Method6Decoder::Status Method6Decoder::DecodeChunk(uint8_t* out, uint32_t count) {
   PpmRangeDecoder coder = coder_;
+  const PpmModel& m = model_;
   Status status = Status::kOk;
   for (uint32_t i = 0; i < count; ++i) {
     const int symbol = DecodeSymbol(coder);
-    if (symbol < -1 || coder.Failed()) {
+    if (symbol < -1 || (m.Failed() | coder.Failed())) {
       status = Status::kFailed;
       break;
     }

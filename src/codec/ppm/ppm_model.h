@@ -84,7 +84,7 @@ class PpmModel {
   bool HasModel() const { return hasModel_; }
   // Forgets the model after a failure, so that only a new model can follow.
   void Discard() { hasModel_ = false; }
-  bool Failed() const { return failed_ || heap.Failed(); }
+  bool Failed() const { return failed_ | heap.Failed(); }
   int MaxOrder() const { return maxOrder_; }
   const ModelEvents& Events() const { return events_; }
 
@@ -193,23 +193,30 @@ class PpmModel {
     escapeFreq = r != 0 ? r : 1;
     return see;
   }
+  // Room for the unmasked states of the largest context, and one more slot that a walk may write.
+  static constexpr uint32_t kCollectSlots = 257;
   // Collects the first n - numMasked unmasked states of a masked context in array order; returns
   // their number (0 when the context holds fewer than it should, which only a damaged model does).
   // Whether a state is masked follows no pattern a branch predictor could learn, so the walk has no
   // branch on it: every state is written to the next free slot, which only an unmasked one keeps.
-  uint32_t CollectUnmasked(uint8_t* ctx, uint8_t** ps, uint32_t& hiSum) {
+  uint32_t CollectUnmasked(uint8_t* ctx, uint8_t* (&ps)[kCollectSlots], uint32_t& hiSum) {
     const uint32_t n = NumStats(ctx);
     uint8_t* s = StatesOf(ctx);
     if (n <= numMasked_) return Fail(), 0;
-    const uint32_t want = n - numMasked_;  // at most 255, so ps[got] stays inside its 256 slots
+    const uint32_t want = n - numMasked_;
     const uint8_t esc = escCount_;
     uint32_t got = 0;
     uint32_t sum = 0;
     for (uint32_t k = 0; k <= n; ++k, s += kStateSize) {
       ps[got] = s;
-      const uint32_t take = uint32_t(charMask_[Symbol(s)] != esc) & uint32_t(got < want);
+      const uint32_t take = charMask_[Symbol(s)] != esc ? 1u : 0u;
       sum += Freq(s) & (0u - take);
       got += take;
+    }
+    if (got > want) {  // more unmasked states than expected: only the first ones take part
+      got = want;
+      sum = 0;
+      for (uint32_t k = 0; k < want; ++k) sum += Freq(ps[k]);
     }
     hiSum = sum;
     if (got != want) return Fail(), 0;
@@ -235,15 +242,20 @@ class PpmModel {
   }
 
   bool SymbolFound() const { return foundState_ != nullptr; }
-  // Learns from the symbol found; returns it, or -2 when the model has failed.
-  int EndSymbol() {
-    const int symbol = Symbol(foundState_);
+  // Learns from the symbol found and returns it; a failure shows in Failed() afterwards.
+  uint8_t LearnSymbol() {
+    const uint8_t symbol = Symbol(foundState_);
     if (orderFall_ == 0 && Successor(foundState_) >= heap.UnitsStart()) {
       maxContext_ = Successor(foundState_);
     } else {
       UpdateModel();
       if (escCount_ == 0) ClearMask();
     }
+    return symbol;
+  }
+  // Learns from the symbol found; returns it, or -2 when the model has failed.
+  int EndSymbol() {
+    const int symbol = LearnSymbol();
     return Failed() ? kFailedSymbol : symbol;
   }
   static constexpr int kFailedSymbol = -2;
