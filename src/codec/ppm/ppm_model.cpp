@@ -232,6 +232,7 @@ void PpmModel::UpdateModel() {
   for (int steps = 0; pcRef != minContext_; ++steps) {
     uint8_t* pc = Context(pcRef);
     if (steps > kMaxOrder || Failed()) return void(Fail());
+    heap.Prefetch(Suffix(pc));
     if (!AddSymbolTo(pc, ns, s0, fSymbol, fFreq, successor)) return Restart();
     pcRef = Suffix(pc);
   }
@@ -284,6 +285,7 @@ bool PpmModel::AddSymbolTo(uint8_t* pc, uint32_t ns, uint32_t s0, uint8_t fSymbo
 // (1 while building successors, 2 while reducing the order) in a context of several symbols; by 1 in
 // a binary one, below 24 and only over a binary suffix while building, below 32 while reducing.
 uint8_t* PpmModel::StepDownState(uint8_t* pc, uint8_t sym, uint32_t step) {
+  heap.Prefetch(Suffix(pc));  // where the walk goes next, fetched while pc's states are searched
   if (NumStats(pc) != 0) {
     uint8_t* p = FindState(pc, sym);
     if (p != nullptr && Freq(p) < kSuffixFreqLimit) {
@@ -293,7 +295,8 @@ uint8_t* PpmModel::StepDownState(uint8_t* pc, uint8_t sym, uint32_t step) {
     return p;
   }
   uint8_t* p = OneState(pc);
-  const bool grows = step == 1 ? NumStats(Context(Suffix(pc))) == 0 && Freq(p) < kCreateBinaryLimit
+  // The frequency test comes first: it often spares reading the suffix.
+  const bool grows = step == 1 ? Freq(p) < kCreateBinaryLimit && NumStats(Context(Suffix(pc))) == 0
                                : Freq(p) < kBinarySuffixLimit;
   if (grows) SetFreq(p, Freq(p) + 1u);
   return p;
