@@ -76,7 +76,7 @@ bool Method6Encoder::State::EncodeMasked(lzenc::RangeEncoder& coder, uint8_t sym
   if (ctx == nullptr) return false;
   uint32_t escFreq = 0;
   SeeContext* see = model.ChooseSee(ctx, escFreq);
-  uint8_t* ps[256];
+  uint8_t* ps[PpmModel::kCollectSlots];
   uint32_t hiSum = 0;
   const uint32_t num = model.CollectUnmasked(ctx, ps, hiSum);
   if (num == 0) return false;

@@ -73,20 +73,49 @@ void Method6Decoder::DecodeEntry(const DecodeParameters& parameters) {
   }
 }
 
+// One escape step: the next context with unmasked symbols, and the symbol or escape there. 0 when
+// the step was coded; -1 when the escape left the root; kFailedSymbol.
+int Method6Decoder::DecodeMasked(PpmRangeDecoder& coder) {
+  PpmModel& m = model_;
+  uint8_t* ctx = m.NextMaskedContext();
+  if (ctx == nullptr) return m.Failed() ? PpmModel::kFailedSymbol : -1;
+  uint32_t escFreq = 0;
+  SeeContext* see = m.ChooseSee(ctx, escFreq);
+  uint8_t* ps[PpmModel::kCollectSlots];
+  uint32_t hiSum = 0;
+  const uint32_t num = m.CollectUnmasked(ctx, ps, hiSum);
+  if (num == 0) return PpmModel::kFailedSymbol;
+  const uint32_t scale = escFreq + hiSum;
+  coder.ScaleRange(scale);
+  if (coder.Below(hiSum)) {
+    uint32_t k = 0;
+    uint32_t sum = Freq(ps[0]);
+    while (!coder.Below(sum)) sum += Freq(ps[++k]);
+    coder.Narrow(sum - Freq(ps[k]), sum);
+    m.MaskedFound(ctx, ps[k], see);
+  } else {
+    coder.Narrow(hiSum, scale);
+    m.MaskedEscape(ctx, ps, num, see, scale);
+  }
+  return 0;
+}
+
 // The context a found symbol leads to is fetched from memory while the symbol is still being
 // coded: when the model sits at its longest order, that is where the next symbol starts.
-int Method6Decoder::DecodeSymbol() {
+int Method6Decoder::DecodeSymbol(PpmRangeDecoder& coder) {
   PpmModel& m = model_;
   uint8_t* ctx = m.BeginSymbol();
   const uint32_t n = NumStats(ctx);
   if (n != 0) {
+    // An escape or the update after this symbol starts at the suffix: fetch it alongside the states.
+    m.heap.Prefetch(Suffix(ctx));
     uint8_t* s = m.StatesOf(ctx);
     m.heap.Prefetch(Successor(s));
     const uint32_t scale = SummFreq(ctx);
-    coder_.ScaleRange(scale);
+    coder.ScaleRange(scale);
     uint32_t hi = Freq(s);
-    if (coder_.Below(hi)) {
-      coder_.Narrow(0, hi);
+    if (coder.Below(hi)) {
+      coder.Narrow(0, hi);
       m.FirstFoundTop(ctx, s, scale);
     } else {
       uint8_t* const states = s;
@@ -94,74 +123,54 @@ int Method6Decoder::DecodeSymbol() {
       for (; i <= n; ++i) {
         s += kStateSize;
         hi += Freq(s);
-        if (coder_.Below(hi)) break;
+        if (coder.Below(hi)) break;
       }
       if (i <= n) {
         m.heap.Prefetch(Successor(s));
-        coder_.Narrow(hi - Freq(s), hi);
+        coder.Narrow(hi - Freq(s), hi);
         m.FirstFoundLater(ctx, s);
       } else {
-        coder_.Narrow(hi, scale);
+        coder.Narrow(hi, scale);
         m.FirstEscape(states, n);
       }
     }
   } else {
     m.heap.Prefetch(Successor(OneState(ctx)));
     uint16_t* bs = m.BinaryProbability(ctx);
-    coder_.ScaleRangeShift(kBinaryScaleBits);
-    if (coder_.Below(*bs)) {
-      coder_.Narrow(0, *bs);
+    coder.ScaleRangeShift(kBinaryScaleBits);
+    if (coder.Below(*bs)) {
+      coder.Narrow(0, *bs);
       m.BinaryFound(ctx, bs);
     } else {
-      coder_.Narrow(*bs, kBinaryScale);
+      coder.Narrow(*bs, kBinaryScale);
       m.BinaryEscape(ctx, bs);
     }
   }
   while (!m.SymbolFound()) {
-    coder_.Normalize();
-    if (m.Failed() || coder_.Failed()) return PpmModel::kFailedSymbol;
-    const int masked = DecodeMasked();
+    coder.Normalize();
+    if (m.Failed() || coder.Failed()) return PpmModel::kFailedSymbol;
+    const int masked = DecodeMasked(coder);
     if (masked != 0) return masked;
   }
-  const int symbol = m.EndSymbol();
-  coder_.Normalize();
+  const int symbol = m.LearnSymbol();  // the chunk loop checks for failures
+  coder.Normalize();
   return symbol;
 }
 
 Method6Decoder::Status Method6Decoder::DecodeChunk(uint8_t* out, uint32_t count) {
+  PpmRangeDecoder coder = coder_;
+  const PpmModel& m = model_;
+  Status status = Status::kOk;
   for (uint32_t i = 0; i < count; ++i) {
-    const int symbol = DecodeSymbol();
-    if (symbol < -1 || coder_.Failed()) return Status::kFailed;
+    const int symbol = DecodeSymbol(coder);
+    if (symbol < -1 || (m.Failed() | coder.Failed())) {
+      status = Status::kFailed;
+      break;
+    }
     out[i] = uint8_t(symbol);
   }
-  return Status::kOk;
-}
-
-// One escape step: the next context with unmasked symbols, and the symbol or escape there. 0 when
-// the step was coded; -1 when the escape left the root; kFailedSymbol.
-int Method6Decoder::DecodeMasked() {
-  PpmModel& m = model_;
-  uint8_t* ctx = m.NextMaskedContext();
-  if (ctx == nullptr) return m.Failed() ? PpmModel::kFailedSymbol : -1;
-  uint32_t escFreq = 0;
-  SeeContext* see = m.ChooseSee(ctx, escFreq);
-  uint8_t* ps[256];
-  uint32_t hiSum = 0;
-  const uint32_t num = m.CollectUnmasked(ctx, ps, hiSum);
-  if (num == 0) return PpmModel::kFailedSymbol;
-  const uint32_t scale = escFreq + hiSum;
-  coder_.ScaleRange(scale);
-  if (coder_.Below(hiSum)) {
-    uint32_t k = 0;
-    uint32_t sum = Freq(ps[0]);
-    while (!coder_.Below(sum)) sum += Freq(ps[++k]);
-    coder_.Narrow(sum - Freq(ps[k]), sum);
-    m.MaskedFound(ctx, ps[k], see);
-  } else {
-    coder_.Narrow(hiSum, scale);
-    m.MaskedEscape(ctx, ps, num, see, scale);
-  }
-  return 0;
+  coder_ = coder;
+  return status;
 }
 
 }  // namespace kvr

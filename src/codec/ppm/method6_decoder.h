@@ -31,9 +31,16 @@ class Method6Decoder final : public EntryDecoder {
   bool AllocateParts();
   Status SetUpModel();
   Status DecodeChunk(uint8_t* out, uint32_t count);
-  // 0..255, -1 for an escape out of the root, PpmModel::kFailedSymbol.
-  [[gnu::always_inline]] inline int DecodeSymbol();
-  int DecodeMasked();
+  // 0..255, -1 for an escape out of the root, PpmModel::kFailedSymbol. `coder` is the chunk loop's
+  // local copy of coder_.
+  [[gnu::always_inline]] inline int DecodeSymbol(ppm::PpmRangeDecoder& coder);
+  // The tool inlines the escape steps too, so that the coder's registers never leave the loop; the
+  // self-extractor keeps one out-of-line copy to stay small.
+#ifdef KVR_COMPACT_CODE
+  int DecodeMasked(ppm::PpmRangeDecoder& coder);
+#else
+  [[gnu::always_inline]] inline int DecodeMasked(ppm::PpmRangeDecoder& coder);
+#endif
 
   DecoderHost& host_;
   BitInput input_;

@@ -55,6 +55,8 @@ class PpmHeap {
   // Empties the heap for a new model.
   void Init();
 
+  // Allocation results are 0 or a block whose first unit lies inside the heap (free-list links are
+  // checked when popped), so a one-unit block needs no further check.
   uint32_t AllocContext() {
     if (hiUnit_ != loUnit_) return hiUnit_ -= kUnitSize;
     if (lists_[0].head != 0) return Pop(0);

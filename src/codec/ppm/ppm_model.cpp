@@ -100,7 +100,7 @@ void PpmModel::Restart() {
 
 uint8_t* PpmModel::FindState(uint8_t* ctx, uint8_t symbol) {
   uint8_t* s = StatesOf(ctx);
-  for (uint32_t k = 0; k <= NumStats(ctx); ++k, s += kStateSize)
+  for (const uint8_t* const end = s + (uint32_t(NumStats(ctx)) + 1) * kStateSize; s != end; s += kStateSize)
     if (Symbol(s) == symbol) return s;
   Fail();
   return nullptr;
@@ -232,6 +232,7 @@ void PpmModel::UpdateModel() {
   for (int steps = 0; pcRef != minContext_; ++steps) {
     uint8_t* pc = Context(pcRef);
     if (steps > kMaxOrder || Failed()) return void(Fail());
+    heap.Prefetch(Suffix(pc));
     if (!AddSymbolTo(pc, ns, s0, fSymbol, fFreq, successor)) return Restart();
     pcRef = Suffix(pc);
   }
@@ -251,8 +252,8 @@ bool PpmModel::AddSymbolTo(uint8_t* pc, uint32_t ns, uint32_t s0, uint8_t fSymbo
     }
     if (3 * m + 1 < ns) SetSummFreq(pc, SummFreq(pc) + 1u);
   } else {
-    const uint32_t a = heap.AllocUnits(1);
-    if (a == 0 || !heap.Holds(a, kUnitSize)) return false;
+    const uint32_t a = heap.AllocUnits(1);  // a whole unit inside the heap, or 0
+    if (a == 0) return false;
     uint8_t* s = heap.Base() + a;
     std::memcpy(s, OneState(pc), kStateSize);
     Store32(pc + kCtxStats, a);
@@ -284,6 +285,7 @@ bool PpmModel::AddSymbolTo(uint8_t* pc, uint32_t ns, uint32_t s0, uint8_t fSymbo
 // (1 while building successors, 2 while reducing the order) in a context of several symbols; by 1 in
 // a binary one, below 24 and only over a binary suffix while building, below 32 while reducing.
 uint8_t* PpmModel::StepDownState(uint8_t* pc, uint8_t sym, uint32_t step) {
+  heap.Prefetch(Suffix(pc));  // where the walk goes next, fetched while pc's states are searched
   if (NumStats(pc) != 0) {
     uint8_t* p = FindState(pc, sym);
     if (p != nullptr && Freq(p) < kSuffixFreqLimit) {
@@ -293,7 +295,8 @@ uint8_t* PpmModel::StepDownState(uint8_t* pc, uint8_t sym, uint32_t step) {
     return p;
   }
   uint8_t* p = OneState(pc);
-  const bool grows = step == 1 ? NumStats(Context(Suffix(pc))) == 0 && Freq(p) < kCreateBinaryLimit
+  // The frequency test comes first: it often spares reading the suffix.
+  const bool grows = step == 1 ? Freq(p) < kCreateBinaryLimit && NumStats(Context(Suffix(pc))) == 0
                                : Freq(p) < kBinarySuffixLimit;
   if (grows) SetFreq(p, Freq(p) + 1u);
   return p;
@@ -311,7 +314,9 @@ uint32_t PpmModel::CreateSuccessors(bool skip, uint8_t* p, uint32_t pcRef) {
     ps[numPs++] = fs;
     if (Suffix(pc) == 0) walk = false;
   }
-  while (walk && !Failed()) {
+  // Every pass adds a state or leaves, so the walk ends within kMaxPathStates passes even on a failed
+  // reference; failures are looked at once, after it.
+  while (walk) {
     if (p != nullptr) {
       pcRef = Suffix(pc);
       pc = Context(pcRef);
@@ -359,8 +364,8 @@ uint32_t PpmModel::BuildBinaryChain(uint8_t* const* ps, uint32_t numPs, uint8_t*
     f = Freq(OneState(pc));
   }
   for (uint32_t i = numPs; i-- > 0;) {
-    const uint32_t ctxRef = heap.AllocContext();
-    if (ctxRef == 0 || !heap.Holds(ctxRef, kUnitSize)) return 0;
+    const uint32_t ctxRef = heap.AllocContext();  // a whole unit inside the heap, or 0
+    if (ctxRef == 0) return 0;
     uint8_t* c = heap.Base() + ctxRef;
     c[kCtxNumStats] = 0;
     c[kCtxFlags] = flags;

@@ -84,7 +84,7 @@ class PpmModel {
   bool HasModel() const { return hasModel_; }
   // Forgets the model after a failure, so that only a new model can follow.
   void Discard() { hasModel_ = false; }
-  bool Failed() const { return failed_ || heap.Failed(); }
+  bool Failed() const { return failed_ | heap.Failed(); }
   int MaxOrder() const { return maxOrder_; }
   const ModelEvents& Events() const { return events_; }
 
@@ -104,6 +104,9 @@ class PpmModel {
   // Binary context: the probability (of 2^14) that its one symbol comes next.
   uint16_t* BinaryProbability(uint8_t* ctx) {
     const uint8_t* suffix = Context(Suffix(ctx));
+    // An escape continues in the suffix, and the update after a found symbol searches it: fetch its
+    // states now (a root-only model has none, and the hint reads nothing outside the heap).
+    if (NumStats(suffix) != 0) heap.Prefetch(StatsRef(suffix));
     uint32_t col = uint32_t(kModelTables.suffixColumn[NumStats(suffix)]) + prevSuccess_ + Flags(ctx);
     col = (col & 0xFF) + (runLength_ < 0 ? 32 : 0);
     const uint32_t row = kModelTables.quant[(Freq(OneState(ctx)) - 1) & 0xFF];
@@ -112,7 +115,7 @@ class PpmModel {
   void BinaryFound(uint8_t* ctx, uint16_t* bs) {
     uint8_t* st = OneState(ctx);
     foundState_ = st;
-    if (Freq(st) < kBinaryFreqLimit) SetFreq(st, Freq(st) + 1u);
+    SetFreq(st, Freq(st) + uint32_t(Freq(st) < kBinaryFreqLimit));  // no branch: the limit is met at random
     *bs = uint16_t(*bs - ((*bs + 32u) >> 7) + 128u);
     ++runLength_;
     prevSuccess_ = 1;
@@ -165,7 +168,11 @@ class PpmModel {
       minContext_ = Suffix(ctx);
       if (minContext_ == 0) return nullptr;
       ctx = Context(minContext_);
-      if (NumStats(ctx) != numMasked_) return ctx;
+      if (NumStats(ctx) != numMasked_) {
+        // The estimator reads the suffix first; have the states on their way meanwhile.
+        heap.Prefetch(StatsRef(ctx));
+        return ctx;
+      }
     }
     return Fail(), nullptr;
   }
@@ -186,21 +193,33 @@ class PpmModel {
     escapeFreq = r != 0 ? r : 1;
     return see;
   }
-  // Collects the unmasked states of a masked context in array order; returns their number (0 when the
-  // context holds fewer than it should, which only a damaged model does).
-  uint32_t CollectUnmasked(uint8_t* ctx, uint8_t** ps, uint32_t& hiSum) {
+  // Room for the unmasked states of the largest context, and one more slot that a walk may write.
+  static constexpr uint32_t kCollectSlots = 257;
+  // Collects the first n - numMasked unmasked states of a masked context in array order; returns
+  // their number (0 when the context holds fewer than it should, which only a damaged model does).
+  // Whether a state is masked follows no pattern a branch predictor could learn, so the walk has no
+  // branch on it: every state is written to the next free slot, which only an unmasked one keeps.
+  uint32_t CollectUnmasked(uint8_t* ctx, uint8_t* (&ps)[kCollectSlots], uint32_t& hiSum) {
     const uint32_t n = NumStats(ctx);
-    const uint32_t want = n - numMasked_;
     uint8_t* s = StatesOf(ctx);
+    if (n <= numMasked_) return Fail(), 0;
+    const uint32_t want = n - numMasked_;
+    const uint8_t esc = escCount_;
     uint32_t got = 0;
     uint32_t sum = 0;
-    for (uint32_t k = 0; k <= n && got < want; ++k, s += kStateSize) {
-      if (charMask_[Symbol(s)] == escCount_) continue;
-      sum += Freq(s);
-      ps[got++] = s;
+    for (uint32_t k = 0; k <= n; ++k, s += kStateSize) {
+      ps[got] = s;
+      const uint32_t take = charMask_[Symbol(s)] != esc ? 1u : 0u;
+      sum += Freq(s) & (0u - take);
+      got += take;
+    }
+    if (got > want) {  // more unmasked states than expected: only the first ones take part
+      got = want;
+      sum = 0;
+      for (uint32_t k = 0; k < want; ++k) sum += Freq(ps[k]);
     }
     hiSum = sum;
-    if (got != want || got == 0) return Fail(), 0;
+    if (got != want) return Fail(), 0;
     return got;
   }
   void MaskedFound(uint8_t* ctx, uint8_t* p, SeeContext* see) {
@@ -223,15 +242,20 @@ class PpmModel {
   }
 
   bool SymbolFound() const { return foundState_ != nullptr; }
-  // Learns from the symbol found; returns it, or -2 when the model has failed.
-  int EndSymbol() {
-    const int symbol = Symbol(foundState_);
+  // Learns from the symbol found and returns it; a failure shows in Failed() afterwards.
+  uint8_t LearnSymbol() {
+    const uint8_t symbol = Symbol(foundState_);
     if (orderFall_ == 0 && Successor(foundState_) >= heap.UnitsStart()) {
       maxContext_ = Successor(foundState_);
     } else {
       UpdateModel();
       if (escCount_ == 0) ClearMask();
     }
+    return symbol;
+  }
+  // Learns from the symbol found; returns it, or -2 when the model has failed.
+  int EndSymbol() {
+    const int symbol = LearnSymbol();
     return Failed() ? kFailedSymbol : symbol;
   }
   static constexpr int kFailedSymbol = -2;

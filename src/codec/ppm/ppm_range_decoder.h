@@ -1,6 +1,7 @@
 // The range decoder as the PPM model drives it: the same registers and renormalisation as the
 // format's shared range decoder, inlined into the symbol loop, with a zero range or total recorded as
-// a failure instead of being divided by.
+// a failure instead of being divided by. It is a small value: the symbol loop works on a local copy,
+// whose registers the compiler can keep out of memory, and stores it back when the chunk ends.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +12,14 @@ namespace kvr::ppm {
 
 class PpmRangeDecoder {
  public:
-  explicit PpmRangeDecoder(BitInput& input) : input_(input) {}
+  explicit PpmRangeDecoder(BitInput& input) : input_(&input) {}
 
   void Start() {
     low_ = 0;
     code_ = 0;
     range_ = 0xFFFFFFFFu;
     failed_ = false;
-    for (int i = 0; i < 4; ++i) code_ = code_ << 8 | input_.ReadBits(8);
+    for (int i = 0; i < 4; ++i) code_ = code_ << 8 | input_->ReadBits(8);
   }
   // Symbol decoding without a second division: the range is divided by the context's total (or
   // shifted for binary contexts), and the code's position is then compared with cumulative
@@ -47,7 +48,7 @@ class PpmRangeDecoder {
         Fail();
         return;
       }
-      code_ = code_ << 8 | input_.ReadBits(8);
+      code_ = code_ << 8 | input_->ReadBits(8);
       low_ <<= 8;
       range_ <<= 8;
     }
@@ -77,7 +78,7 @@ class PpmRangeDecoder {
     return 0xFFFFFFFFu;
   }
 
-  BitInput& input_;
+  BitInput* input_;
   uint32_t low_ = 0;
   uint32_t code_ = 0;
   uint32_t range_ = 0xFFFFFFFFu;
