@@ -2,6 +2,8 @@
 // the last seven bytes of a block are never looked at, and an operand is skipped once visited.
 #include "archiver/lz/x86_encoder.h"
 
+#include <cstring>
+
 #include "format/little_endian.h"
 
 namespace kvr::lzenc {
@@ -38,11 +40,11 @@ bool X86Encoder::Scan(uint8_t* block, size_t length, bool store) {
   const uint32_t base = position_;
   position_ += uint32_t(length);
   if (length < kMinBlock) return true;
-  for (size_t i = 0; i < length - kUnscannedTail;) {
-    if (block[i] != kCallOpcode) {
-      ++i;
-      continue;
-    }
+  const size_t scanned = length - kUnscannedTail;
+  for (size_t i = 0; i < scanned;) {
+    const void* call = std::memchr(block + i, kCallOpcode, scanned - i);
+    if (call == nullptr) break;
+    i = size_t(static_cast<const uint8_t*>(call) - block);
     const std::optional<uint32_t> stored = X86Encode(LoadLe32(&block[i + 1]), base + uint32_t(i), bound_);
     if (!stored) return false;
     if (store) StoreLe32(&block[i + 1], *stored);
