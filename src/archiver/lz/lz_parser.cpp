@@ -3,6 +3,7 @@
 #include "archiver/lz/lz_parser.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kvr::lzenc {
 
@@ -17,6 +18,12 @@ constexpr uint32_t kSlotSymbolBits = 4;
 constexpr unsigned kFastSkipShift = 5;
 constexpr unsigned kHashBytes = 4;
 constexpr uint32_t kMinRepeat = 2;
+
+uint16_t Load16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
 
 uint32_t LongLengthBits(uint32_t length) {
   return length - kLongLengthBias <= 255 ? kLengthExtra[LengthClass(length - kLongLengthBias)] : kEscapeBits;
@@ -57,12 +64,13 @@ LzParser::Option LzParser::Best(size_t pos, size_t end, const RepeatDistances& r
     if (gain > best.gain) best = {length, distance, bits, gain};
   };
 
+  // Every repeat is at least two bytes long: most distances fail on those two.
   const uint8_t* here = finder_.Data() + pos;
-  for (unsigned i = 0; i < reps.size(); ++i) {
+  const uint16_t first = limit >= kMinRepeat ? Load16(here) : 0;
+  for (unsigned i = 0; i < reps.size() && limit >= kMinRepeat; ++i) {
     const uint32_t distance = reps[i];
-    // Every repeat is at least two bytes long: most distances fail on those two.
-    if (distance == 0 || distance > pos || limit < kMinRepeat || here[0] != here[-int64_t(distance)] ||
-        here[1] != here[1 - int64_t(distance)] ||
+    // Unsigned: also skips the unset distance 0.
+    if (distance - 1 >= pos || Load16(here - distance) != first ||
         std::find(reps.begin(), reps.begin() + i, distance) != reps.begin() + i)
       continue;
     const uint32_t length = finder_.MatchLength(pos, distance, limit);
