@@ -154,7 +154,7 @@ bool FilteredReader::StartFilters(const LzFilterChoice& configured, BitWriter& o
 
 bool FilteredReader::ReadHead(LzFilterChoice& choice) {
   std::vector<uint8_t> head(size_t(std::min<uint64_t>(size_, kHeadBytes)));
-  if (!source_.Read(head) || !source_.Rewind()) return false;
+  if (!source_.Skim(head) || !source_.Rewind()) return false;
   choice = ChooseLzFilter(head);
   return true;
 }

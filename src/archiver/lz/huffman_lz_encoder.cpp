@@ -36,7 +36,7 @@ constexpr double kModelledCandidateBitsPerByte = 2.5;  // LZ does better than th
 constexpr uint64_t kModelledSlack = 256;               // an extra block header around the segment
 constexpr double kModelledEstimateMargin = 0.8;        // how far the models may beat the entropy guess
 // The fast level only tries segments that LZ codes badly and the entropy guess codes much better.
-constexpr double kFastModelledCandidateBitsPerByte = 4.0;
+constexpr double kFastModelledCandidateBitsPerByte = 6.0;
 constexpr double kFastModelledEstimateMargin = 1.25;
 // The top level searches every position: chains of four-byte hashes hold fewer strangers, and many
 // hash bits keep them short.

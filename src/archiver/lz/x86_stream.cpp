@@ -31,7 +31,9 @@ bool X86Stream::Refill() {
   filled_ -= handed_;
   handed_ = 0;
   const size_t count = size_t(std::min<uint64_t>(buffer_.size() - filled_, size_ - (bufferStart_ + filled_)));
-  if (count == 0 || !source_.Read(std::span(buffer_).subspan(filled_, count))) return false;
+  // A check reads ahead of the real reads: the source need not keep anything of it.
+  const std::span<uint8_t> into = std::span(buffer_).subspan(filled_, count);
+  if (count == 0 || !(store_ ? source_.Read(into) : source_.Skim(into))) return false;
   filled_ += count;
   Scan();
   return fits_;
