@@ -27,6 +27,18 @@ bool EntryInput::Read(std::span<uint8_t> into) {
     gaveUp_ = true;
     return false;
   }
+  if (!ReadCounted(into)) return false;
+  crc_ = UpdateCrc32(crc_, into.data(), into.size());
+  if (consumed_ > reported_) {
+    if (progress_ != nullptr) progress_->InputRead(consumed_ - reported_);
+    reported_ = consumed_;
+  }
+  return true;
+}
+
+bool EntryInput::Skim(std::span<uint8_t> into) { return !failed_ && !gaveUp_ && ReadCounted(into); }
+
+bool EntryInput::ReadCounted(std::span<uint8_t> into) {
   if (into.size() > size_ - consumed_ || (stop_ != nullptr && stop_->load(std::memory_order_relaxed))) {
     failed_ = true;  // an encoder asked for more than the entry holds, or the run is ending
     return false;
@@ -37,12 +49,7 @@ bool EntryInput::Read(std::span<uint8_t> into) {
     error_ = errno;
     return false;
   }
-  crc_ = UpdateCrc32(crc_, into.data(), into.size());
   consumed_ += into.size();
-  if (consumed_ > reported_) {
-    if (progress_ != nullptr) progress_->InputRead(consumed_ - reported_);
-    reported_ = consumed_;
-  }
   return true;
 }
 

@@ -20,6 +20,8 @@ class EntryInput : public ByteSource {
 
   bool Read(std::span<uint8_t> into) override;
   bool Rewind() override;
+  // Without the CRC and progress, which the real reads after the Rewind take care of.
+  bool Skim(std::span<uint8_t> into) override;
 
   uint64_t Size() const { return size_; }
   uint32_t Crc() const { return crc_; }
@@ -42,6 +44,7 @@ class EntryInput : public ByteSource {
 
  private:
   bool DoesNotShrink() const;
+  bool ReadCounted(std::span<uint8_t> into);
 
   uint64_t size_;
   WriteProgress* progress_;

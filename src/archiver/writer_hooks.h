@@ -33,6 +33,9 @@ class ByteSource {
   virtual ~ByteSource() = default;
   virtual bool Read(std::span<uint8_t> into) = 0;
   virtual bool Rewind() = 0;
+  // Reads as Read does, for a look ahead of the real reads: a Rewind must follow before them, and a
+  // source may leave out what it keeps of the bytes read (such as their checksum).
+  virtual bool Skim(std::span<uint8_t> into) { return Read(into); }
 };
 
 // Where an encoder puts packed bytes, in order, as soon as it has them. False: stop packing.

@@ -4,6 +4,7 @@
 #include "archiver/lz/bt_match_finder.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kvr::lzenc {
 
@@ -41,8 +42,9 @@ void BtMatchFinder::Reset(uint32_t maxDistance, const Params& params, unsigned h
   params_.depth = std::max(params_.depth, 1u);
   maxDistance_ = maxDistance;
   hashBits_ = hashBits;
-  data_.clear();
-  tree_.clear();
+  // The buffers stay for the next entry, which saves mapping them afresh.
+  size_ = 0;
+  reserved_ = 0;
   head_.assign(size_t(1) << hashBits_, kNone);
   pairHead_.assign(size_t(1) << kPairBits, kNone);
   tripleHead_.assign(size_t(1) << kTripleBits, kNone);
@@ -50,54 +52,75 @@ void BtMatchFinder::Reset(uint32_t maxDistance, const Params& params, unsigned h
   treeEnd_ = 0;
 }
 
+void BtMatchFinder::Reserve(size_t positions) {
+  reserved_ = positions;
+  if (positions > capacity_) Grow(positions);
+}
+
+void BtMatchFinder::Grow(size_t room) {
+  auto data = std::make_unique_for_overwrite<uint8_t[]>(room);
+  auto tree = std::make_unique_for_overwrite<uint32_t[]>(2 * room);
+  if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
+  if (treeEnd_ != 0) std::memcpy(tree.get(), tree_.get(), 2 * treeEnd_ * sizeof(uint32_t));
+  data_ = std::move(data);
+  tree_ = std::move(tree);
+  capacity_ = room;
+}
+
 void BtMatchFinder::Slide() {
-  const size_t keep = std::min<size_t>(data_.size(), maxDistance_);
-  const size_t shift = data_.size() - keep;
+  const size_t keep = std::min<size_t>(size_, maxDistance_);
+  const size_t shift = size_ - keep;
   if (shift == 0) return;
-  data_.erase(data_.begin(), data_.begin() + long(shift));
-  for (size_t i = 0; i < 2 * keep; ++i) tree_[i] = Rebased(tree_[i + 2 * shift], shift);
-  tree_.resize(2 * keep);
+  std::memmove(data_.get(), data_.get() + shift, keep);
+  size_ = keep;
+  for (size_t i = 0; i + 2 * shift < 2 * treeEnd_; ++i) tree_[i] = Rebased(tree_[i + 2 * shift], shift);
   for (std::vector<uint32_t>* table : {&head_, &pairHead_, &tripleHead_})
     for (uint32_t& position : *table) position = Rebased(position, shift);
   inserted_ = inserted_ > shift ? inserted_ - shift : 0;
   treeEnd_ = treeEnd_ > shift ? treeEnd_ - shift : 0;
 }
 
-size_t BtMatchFinder::Append(std::span<const uint8_t> bytes, bool more) {
-  Slide();
-  const size_t start = data_.size();
-  const size_t needed = start + bytes.size();
-  // Grow to what the window can hold rather than doubling, which would waste up to half of it.
-  if (needed > data_.capacity()) {
-    const size_t room = std::max(needed, std::min(2 * data_.capacity(), size_t(maxDistance_) + bytes.size()));
-    data_.reserve(room);
-    tree_.reserve(2 * room);
+std::span<uint8_t> BtMatchFinder::OpenAppend(size_t count) {
+  if (size_ + count > capacity_) {
+    Slide();
+    // Grow to what the window can hold rather than doubling, which would waste up to half of it.
+    if (size_ + count > capacity_) Grow(std::max(reserved_, std::max(size_, size_t(maxDistance_)) + count));
   }
-  data_.insert(data_.end(), bytes.begin(), bytes.end());
-  tree_.resize(2 * data_.size(), kNone);
+  appendStart_ = size_;
+  size_ += count;
+  return {data_.get() + appendStart_, count};
+}
+
+size_t BtMatchFinder::CloseAppend(bool more) {
   more_ = more;
   LinkPending(inserted_);
-  return start;
+  return appendStart_;
+}
+
+size_t BtMatchFinder::Append(std::span<const uint8_t> bytes, bool more) {
+  const std::span<uint8_t> into = OpenAppend(bytes.size());
+  if (!bytes.empty()) std::memcpy(into.data(), bytes.data(), bytes.size());
+  return CloseAppend(more);
 }
 
 void BtMatchFinder::Skip(size_t pos) {
-  for (; inserted_ < pos && inserted_ < data_.size(); ++inserted_) Insert(inserted_, 0, nullptr);
+  for (; inserted_ < pos && inserted_ < size_; ++inserted_) Insert(inserted_, 0, nullptr);
 }
 
 unsigned BtMatchFinder::Find(size_t pos, uint32_t limit, Match* out) {
-  if (pos < inserted_ || pos >= data_.size()) return 0;
+  if (pos < inserted_ || pos >= size_) return 0;
   Skip(pos);
   ++inserted_;
-  return Insert(pos, std::min<size_t>(limit, data_.size() - pos), out);
+  return Insert(pos, std::min<size_t>(limit, size_ - pos), out);
 }
 
 // The newest earlier positions with the same two and three bytes, as matches of 2 and 3 bytes or more.
 unsigned BtMatchFinder::ShortMatches(size_t pos, uint32_t limit, Match* out, uint32_t& best) {
-  const uint8_t* p = data_.data() + pos;
+  const uint8_t* p = data_.get() + pos;
   uint32_t candidates[2] = {kNone, kNone};
   std::swap(candidates[0], pairHead_[Pair(p)]);
   pairHead_[Pair(p)] = uint32_t(pos);
-  if (pos + kTripleLength <= data_.size()) {
+  if (pos + kTripleLength <= size_) {
     std::swap(candidates[1], tripleHead_[Triple(p)]);
     tripleHead_[Triple(p)] = uint32_t(pos);
   }
@@ -115,7 +138,7 @@ unsigned BtMatchFinder::ShortMatches(size_t pos, uint32_t limit, Match* out, uin
 }
 
 bool BtMatchFinder::Linkable(size_t pos) const {
-  return pos == treeEnd_ && pos + kHashBytes <= data_.size() && (pos + params_.nice <= data_.size() || !more_);
+  return pos == treeEnd_ && pos + kHashBytes <= size_ && (pos + params_.nice <= size_ || !more_);
 }
 
 void BtMatchFinder::LinkPending(size_t upTo) {
@@ -123,17 +146,17 @@ void BtMatchFinder::LinkPending(size_t upTo) {
 }
 
 unsigned BtMatchFinder::Insert(size_t pos, uint32_t limit, Match* out) {
-  if (pos + kShortLength > data_.size()) return 0;
+  if (pos + kShortLength > size_) return 0;
   uint32_t best = kShortLength - 1;
   const unsigned count = ShortMatches(pos, limit, out, best);
-  if (pos + kHashBytes > data_.size()) return count;
+  if (pos + kHashBytes > size_) return count;
   LinkPending(pos);
   return Walk(pos, limit, out, count);
 }
 
 // Walks the tree of `pos` from the root, linking `pos` in as the new root when it may be linked now.
 unsigned BtMatchFinder::Walk(size_t pos, uint32_t limit, Match* out, unsigned count) {
-  const uint8_t* p = data_.data() + pos;
+  const uint8_t* p = data_.get() + pos;
   const bool link = Linkable(pos);
   uint32_t& head = head_[Hash4(p)];
   uint32_t candidate = head;
@@ -146,7 +169,7 @@ unsigned BtMatchFinder::Walk(size_t pos, uint32_t limit, Match* out, unsigned co
   }
   // Suffixes are compared up to the nice length; two that agree that far count as equal, and the older
   // one leaves the tree, its subtrees taking its place.
-  const uint32_t compareLimit = uint32_t(std::min<size_t>(params_.nice, data_.size() - pos));
+  const uint32_t compareLimit = uint32_t(std::min<size_t>(params_.nice, size_ - pos));
   uint32_t best = count != 0 ? out[count - 1].length : kShortLength - 1;
   uint32_t smallerLength = 0;
   uint32_t largerLength = 0;
@@ -155,7 +178,7 @@ unsigned BtMatchFinder::Walk(size_t pos, uint32_t limit, Match* out, unsigned co
       *smallerSlot = *largerSlot = kNone;
       break;
     }
-    const uint8_t* c = data_.data() + candidate;
+    const uint8_t* c = data_.get() + candidate;
     uint32_t length = std::min(smallerLength, largerLength);
     length += MatchLengthAt(p + length, c + length, compareLimit - length);
     if (out != nullptr && std::min(length, limit) > best) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -32,12 +33,18 @@ class BtMatchFinder {
   // positions whose next nice-length bytes are not all known are then searched but put into the
   // trees by the next Append, where their place among the suffixes is known, so the trees stay exact.
   size_t Append(std::span<const uint8_t> bytes, bool more = false);
+  // The same in two steps, for data read straight into the buffer: OpenAppend hands out `count` bytes
+  // to fill, CloseAppend links what it can and returns the buffer offset of the first.
+  std::span<uint8_t> OpenAppend(size_t count);
+  size_t CloseAppend(bool more = false);
+  // Room for `positions` (history plus one append) from the start, so the buffers are sized once.
+  void Reserve(size_t positions);
 
-  const uint8_t* Data() const { return data_.data(); }
-  size_t Size() const { return data_.size(); }
+  const uint8_t* Data() const { return data_.get(); }
+  size_t Size() const { return size_; }
   uint32_t MaxDistance() const { return maxDistance_; }
   uint32_t MatchLength(size_t pos, uint32_t distance, uint32_t limit) const {
-    return MatchLengthAt(data_.data() + pos, data_.data() + pos - distance, limit);
+    return MatchLengthAt(data_.get() + pos, data_.get() + pos - distance, limit);
   }
 
   // Inserts every position before `pos` not inserted yet, then `pos` itself, and stores in `out` the
@@ -55,13 +62,20 @@ class BtMatchFinder {
   bool Linkable(size_t pos) const;
   void LinkPending(size_t upTo);
   void Slide();
+  void Grow(size_t room);
   uint32_t Hash4(const uint8_t* p) const;
 
   Params params_;
   unsigned hashBits_ = kDefaultHashBits;
   uint32_t maxDistance_ = 0;
-  std::vector<uint8_t> data_;
-  std::vector<uint32_t> tree_;       // two children per position: smaller suffixes, larger suffixes
+  // capacity_ positions each; size_ of them hold history and appended data, and the tree holds links
+  // for the positions below treeEnd_ (the rest are written when those positions are linked).
+  std::unique_ptr<uint8_t[]> data_;
+  std::unique_ptr<uint32_t[]> tree_;  // two children per position: smaller suffixes, larger suffixes
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+  size_t reserved_ = 0;
+  size_t appendStart_ = 0;
   std::vector<uint32_t> head_;       // newest position of each four-byte hash: the root of its tree
   std::vector<uint32_t> pairHead_;   // newest position of each two-byte pair
   std::vector<uint32_t> tripleHead_; // newest position of each three-byte hash

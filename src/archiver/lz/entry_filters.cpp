@@ -145,13 +145,16 @@ bool FilteredReader::StartFilters(const LzFilterChoice& configured, BitWriter& o
     if (!fits) filters_.word &= uint16_t(~filter_flag::kX86);
   }
   WriteFilterHeader(out, filters_);
-  if (filters_.word != 0) blockFilters_ = std::make_unique<BlockFilters>(filters_, size_);
+  if (filters_.word == filter_flag::kX86)
+    x86Stream_ = std::make_unique<X86Stream>(source_, size_, firstBlock_, windowSize_, true);
+  else if (filters_.word != 0)
+    blockFilters_ = std::make_unique<BlockFilters>(filters_, size_);
   return true;
 }
 
 bool FilteredReader::ReadHead(LzFilterChoice& choice) {
   std::vector<uint8_t> head(size_t(std::min<uint64_t>(size_, kHeadBytes)));
-  if (!source_.Read(head) || !source_.Rewind()) return false;
+  if (!source_.Skim(head) || !source_.Rewind()) return false;
   choice = ChooseLzFilter(head);
   return true;
 }
@@ -161,15 +164,9 @@ uint64_t FilteredReader::BlockLength(uint64_t at) const {
 }
 
 bool FilteredReader::X86Fits(bool& fits) {
-  X86Encoder check{uint32_t(size_)};
-  fits = true;
-  for (uint64_t at = 0; at < size_ && fits;) {
-    block_.resize(size_t(BlockLength(at)));
-    if (!source_.Read(block_)) return false;
-    fits = check.Check(block_);
-    at += block_.size();
-  }
-  block_.clear();
+  X86Stream check(source_, size_, firstBlock_, windowSize_, false);
+  fits = check.ReadToEnd();
+  if (!fits && check.Fits()) return false;  // the source failed
   return source_.Rewind();
 }
 
@@ -183,6 +180,7 @@ bool FilteredReader::NextBlock() {
 }
 
 bool FilteredReader::Read(std::span<uint8_t> into) {
+  if (x86Stream_) return x86Stream_->Read(into);
   if (!blockFilters_) return source_.Read(into);
   while (!into.empty()) {
     if (blockRead_ == block_.size() && !NextBlock()) return false;

@@ -12,6 +12,7 @@
 
 #include "archiver/lz/bit_writer.h"
 #include "archiver/lz/filter_choice.h"
+#include "archiver/lz/x86_stream.h"
 #include "archiver/writer_hooks.h"
 #include "format/filter_records.h"
 
@@ -47,9 +48,10 @@ void WriteFilterHeader(BitWriter& out, const EntryFilters& filters);
 
 class BlockFilters;  // the filters' state along one entry
 
-// An entry's bytes as its filters leave them, read in pieces of any size. With filters, whole output
-// blocks are read and filtered at once (the delta and image filters restart at every block), so the
-// reader holds up to one window; without them the bytes pass straight through.
+// An entry's bytes as its filters leave them, read in pieces of any size. With the delta or image
+// filter, whole output blocks are read and filtered at once (those filters restart at every block), so
+// the reader holds up to one window; the x86 filter alone needs only a small buffer, and without
+// filters the bytes pass straight through.
 class FilteredReader {
  public:
   FilteredReader(ByteSource& source, uint64_t size, uint64_t firstBlock, uint64_t windowSize);
@@ -77,6 +79,7 @@ class FilteredReader {
   uint64_t windowSize_;
   EntryFilters filters_;
   std::unique_ptr<BlockFilters> blockFilters_;
+  std::unique_ptr<X86Stream> x86Stream_;  // instead of blockFilters_ for the x86 filter alone
   std::vector<uint8_t> block_;  // the current output block, filtered
   size_t blockRead_ = 0;        // how much of it was handed out
   uint64_t nextBlock_ = 0;      // entry offset of the block after it

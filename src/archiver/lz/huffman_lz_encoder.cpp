@@ -36,7 +36,7 @@ constexpr double kModelledCandidateBitsPerByte = 2.5;  // LZ does better than th
 constexpr uint64_t kModelledSlack = 256;               // an extra block header around the segment
 constexpr double kModelledEstimateMargin = 0.8;        // how far the models may beat the entropy guess
 // The fast level only tries segments that LZ codes badly and the entropy guess codes much better.
-constexpr double kFastModelledCandidateBitsPerByte = 4.0;
+constexpr double kFastModelledCandidateBitsPerByte = 6.0;
 constexpr double kFastModelledEstimateMargin = 1.25;
 // The top level searches every position: chains of four-byte hashes hold fewer strangers, and many
 // hash bits keep them short.
@@ -53,7 +53,7 @@ struct Segment {
 // history from one stretch to the next.
 class EntryParser {
  public:
-  EntryParser(const MatchFinder& finder, const DistanceSlots& slots, unsigned level)
+  EntryParser(MatchFinder& finder, const DistanceSlots& slots, unsigned level)
       : lazy_(finder, slots, ParamsForLevel(level)) {
     if (level == kMaxLevel) optimal_.emplace(finder, slots);
   }
@@ -97,7 +97,8 @@ struct HuffmanLzEncoder::State {
 
   ErrorCode EncodeEntry(BitWriter& out, FilteredReader& input, uint64_t size, unsigned level,
                         const DistanceSlots& slots, ByteSink& output);
-  void EncodeChunk(BitWriter& out, std::span<const uint8_t> chunk, size_t chunkStart, unsigned level,
+  void ResetFinder(uint32_t maxDistance, unsigned level, uint64_t entrySize);
+  void EncodeChunk(BitWriter& out, size_t bufferStart, size_t chunkStart, size_t chunkEnd, unsigned level,
                    EntryParser& parser, SymbolHistory& history, const DistanceSlots& slots);
   std::vector<Segment> SplitChunk(size_t chunkStart, size_t chunkEnd) const;
   void ChooseModelled(std::span<const uint8_t> chunk, size_t chunkStart, const std::vector<Token>& tokens,
@@ -134,13 +135,10 @@ ErrorCode HuffmanLzEncoder::EncodeStream(const EncodeRequest& request, ByteSourc
   ErrorCode error = ERR_NONE;
   try {
     if (!solid) {
-      if (level == kMaxLevel)
-        state.finder.Reset(std::min(windowSize, slots.MaxDistance()), kTopHashBits, kTopHashBytes);
-      else
-        state.finder.Reset(std::min(windowSize, slots.MaxDistance()), MatchFinder::kDefaultHashBits,
-                           ParamsForLevel(level).hashBytes);
-      state.finder.Reserve(size_t(std::min<uint64_t>(request.size, std::min(windowSize, slots.MaxDistance()) + kChunk)));
+      state.ResetFinder(std::min(windowSize, slots.MaxDistance()), level, request.size);
       state.windowPos = 0;
+    } else {
+      state.finder.SetIndex(ParamsForLevel(level).index);
     }
     state.used = true;
     state.windowSize = windowSize;
@@ -162,16 +160,27 @@ ErrorCode HuffmanLzEncoder::EncodeStream(const EncodeRequest& request, ByteSourc
   return error;
 }
 
+void HuffmanLzEncoder::State::ResetFinder(uint32_t maxDistance, unsigned level, uint64_t entrySize) {
+  const ParseParams params = ParamsForLevel(level);
+  if (level == kMaxLevel)
+    finder.Reset(maxDistance, kTopHashBits, kTopHashBytes);
+  else
+    finder.Reset(maxDistance, MatchFinder::kDefaultHashBits, params.hashBytes, params.index);
+  // History is dropped when the buffer is full. With chains a position costs five bytes and one chunk
+  // of room does; with heads only it costs one, and a second window of room moves it far less often.
+  const uint64_t room = params.index == FinderIndex::kHeads ? 2 * uint64_t(maxDistance) + kChunk : maxDistance + kChunk;
+  finder.Reserve(size_t(std::min(entrySize, room)));
+}
+
 ErrorCode HuffmanLzEncoder::State::EncodeEntry(BitWriter& out, FilteredReader& input, uint64_t size,
                                                unsigned level, const DistanceSlots& slots, ByteSink& output) {
   EntryParser parser(finder, slots, level);
   SymbolHistory history;
-  std::vector<uint8_t> chunk;
   for (size_t at = 0; at < size;) {
     const size_t end = size_t(std::min<uint64_t>(size, NextBoundary(at) + kChunk - kSegment));
-    chunk.resize(end - at);
-    if (!input.Read(chunk)) return ERR_FILE_ACCESS;
-    EncodeChunk(out, chunk, at, level, parser, history, slots);
+    // Read straight into the finder's buffer.
+    if (!input.Read(finder.OpenAppend(end - at))) return ERR_FILE_ACCESS;
+    EncodeChunk(out, finder.CloseAppend(), at, end, level, parser, history, slots);
     if (!out.DrainTo(output)) return ERR_WRITE;
     at = end;
   }
@@ -200,13 +209,15 @@ void HuffmanLzEncoder::State::ChooseModelled(std::span<const uint8_t> chunk, siz
     pos += token.length;
   }
   const double symbols = double(tokens.size());
+  std::array<double, 256> literalBits{};
+  for (size_t byte = 0; byte < literalBits.size(); ++byte)
+    if (literalCounts[byte] != 0) literalBits[byte] = std::log2(symbols / literalCounts[byte]);
   std::vector<double> segmentBits(segments.size(), 0.0);
   pos = 0;
   size_t index = 0;
   for (const Token& token : tokens) {
     while (chunkStart + pos >= segments[index].end) ++index;
-    segmentBits[index] +=
-        token.distance == 0 ? std::log2(symbols / literalCounts[chunk[pos]]) : double(token.bits);
+    segmentBits[index] += token.distance == 0 ? literalBits[chunk[pos]] : double(token.bits);
     pos += token.length;
   }
   const bool fast = level == 1;
@@ -226,11 +237,11 @@ void HuffmanLzEncoder::State::ChooseModelled(std::span<const uint8_t> chunk, siz
   }
 }
 
-void HuffmanLzEncoder::State::EncodeChunk(BitWriter& out, std::span<const uint8_t> chunk, size_t chunkStart,
+void HuffmanLzEncoder::State::EncodeChunk(BitWriter& out, size_t bufferStart, size_t chunkStart, size_t chunkEnd,
                                           unsigned level, EntryParser& parser, SymbolHistory& history,
                                           const DistanceSlots& slots) {
-  const size_t bufferStart = finder.Append(chunk);
-  std::vector<Segment> segments = SplitChunk(chunkStart, chunkStart + chunk.size());
+  const std::span<const uint8_t> chunk(finder.Data() + bufferStart, chunkEnd - chunkStart);
+  std::vector<Segment> segments = SplitChunk(chunkStart, chunkEnd);
   std::vector<Token>& tokens = parser.Tokens();
   tokens.clear();
   parser.Parse(bufferStart, bufferStart + chunk.size(), tokens);

@@ -24,6 +24,7 @@ struct ParseParams {
   bool lazy = false;   // look one position ahead before taking a match
   unsigned skipShift = 0;  // after 2^skipShift misses in a row, search every other position, and so on; 0: never
   unsigned hashBytes = 4;  // bytes the finder's chains hash: with 4, fewer strangers on every chain
+  FinderIndex index = FinderIndex::kChains;  // heads only: one probe per position searched, depth ignored
 };
 
 ParseParams ParamsForLevel(unsigned level);
@@ -48,11 +49,13 @@ inline uint32_t RepeatLengthValue(uint32_t length, uint32_t distance) {
 
 class LzParser {
  public:
-  LzParser(const MatchFinder& finder, const DistanceSlots& slots, const ParseParams& params)
+  // A finder with heads only must have been set up with the same params.
+  LzParser(MatchFinder& finder, const DistanceSlots& slots, const ParseParams& params)
       : finder_(finder), slots_(slots), params_(params) {}
 
-  // Appends the tokens for buffer positions [begin, end); `reps` goes in and out.
-  void Parse(size_t begin, size_t end, RepeatDistances& reps, std::vector<Token>& tokens) const;
+  // Appends the tokens for buffer positions [begin, end); `reps` goes in and out. With chains the
+  // parse depends only on the finder's buffer; with heads only it moves the finder's heads on.
+  void Parse(size_t begin, size_t end, RepeatDistances& reps, std::vector<Token>& tokens);
 
  private:
   struct Option {
@@ -62,10 +65,12 @@ class LzParser {
     int32_t gain = 0;
   };
 
-  Option Best(size_t pos, size_t end, const RepeatDistances& reps) const;
+  Option Best(size_t pos, size_t end, const RepeatDistances& reps);
   uint32_t MatchBits(uint32_t length, uint32_t distance) const;
+  // Heads only: the positions a match covers after its first become the newest of their hashes.
+  void Passed(size_t from, size_t to);
 
-  const MatchFinder& finder_;
+  MatchFinder& finder_;
   const DistanceSlots& slots_;
   ParseParams params_;
 };

@@ -21,7 +21,7 @@ namespace {
 
 constexpr unsigned kMaxDictionaryCode = 15;
 constexpr uint32_t kMinWindow = 32768;
-constexpr size_t kChunk = size_t(4) << 20;
+constexpr size_t kChunk = size_t(1) << 20;  // small beside the window the finders hold
 constexpr unsigned kMinHashBits = 16;
 constexpr unsigned kMaxHashBits = 22;
 
@@ -44,7 +44,7 @@ struct RangeLzEncoder::State {
   uint32_t windowSize = 0;
   uint64_t windowPos = 0;  // where the decoder's window stands between entries
 
-  void ResetFinder(uint32_t maxDistance, unsigned hashBits);
+  void ResetFinder(uint32_t maxDistance, unsigned hashBits, uint64_t entrySize);
   ErrorCode EncodeEntry(BitWriter& out, FilteredReader& input, uint64_t size, ByteSink& output);
 };
 
@@ -69,7 +69,7 @@ ErrorCode RangeLzEncoder::EncodeStream(const EncodeRequest& request, ByteSource&
   ErrorCode error = ERR_NONE;
   try {
     if (!solid) {
-      state.ResetFinder(std::min(windowSize, kRlzMaxDistance), HashBitsFor(windowSize, request.size));
+      state.ResetFinder(std::min(windowSize, kRlzMaxDistance), HashBitsFor(windowSize, request.size), request.size);
       state.coder.ResetModels();
       state.windowPos = 0;
     }
@@ -89,12 +89,16 @@ ErrorCode RangeLzEncoder::EncodeStream(const EncodeRequest& request, ByteSource&
   return error;
 }
 
-void RangeLzEncoder::State::ResetFinder(uint32_t maxDistance, unsigned hashBits) {
+// Both finders are sized once for the history and one chunk, or for the entry when it is smaller.
+void RangeLzEncoder::State::ResetFinder(uint32_t maxDistance, unsigned hashBits, uint64_t entrySize) {
   const RlzParseParams params = RlzParamsForLevel(options.level);
+  const size_t room = size_t(std::min<uint64_t>(entrySize, uint64_t(maxDistance) + kChunk));
   if (params.tree) {
     tree.Reset(maxDistance, {params.depth, params.nice}, hashBits);
+    tree.Reserve(room);
   } else {
     chains.Reset(maxDistance, hashBits);
+    chains.Reserve(room);
   }
 }
 
@@ -105,15 +109,15 @@ ErrorCode RangeLzEncoder::State::EncodeEntry(BitWriter& out, FilteredReader& inp
   const uint32_t maxDistance = params.tree ? tree.MaxDistance() : chains.MaxDistance();
   RangeLzParser parser(params.tree ? nullptr : &chains, params.tree ? &tree : nullptr, coder, params, maxDistance);
   StepContext ctx;
-  std::vector<uint8_t> chunk;
   for (uint64_t at = 0; at < size;) {
-    chunk.resize(size_t(std::min<uint64_t>(kChunk, size - at)));
-    if (!input.Read(chunk)) return ERR_FILE_ACCESS;
-    const bool more = at + chunk.size() < size;
-    const size_t begin = params.tree ? tree.Append(chunk, more) : chains.Append(chunk);
-    parser.Encode(rc, begin, begin + chunk.size(), ctx);
+    const size_t count = size_t(std::min<uint64_t>(kChunk, size - at));
+    const bool more = at + count < size;
+    // Read straight into the finder's buffer.
+    if (!input.Read(params.tree ? tree.OpenAppend(count) : chains.OpenAppend(count))) return ERR_FILE_ACCESS;
+    const size_t begin = params.tree ? tree.CloseAppend(more) : chains.CloseAppend();
+    parser.Encode(rc, begin, begin + count, ctx);
     if (!out.DrainTo(output)) return ERR_WRITE;
-    at += chunk.size();
+    at += count;
   }
   rc.Flush();
   return ERR_NONE;

@@ -2,6 +2,9 @@
 // the last seven bytes of a block are never looked at, and an operand is skipped once visited.
 #include "archiver/lz/x86_encoder.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "format/little_endian.h"
 
 namespace kvr::lzenc {
@@ -34,21 +37,40 @@ std::optional<uint32_t> X86Encode(uint32_t value, uint32_t position, uint32_t bo
 
 // The operand bytes are skipped once visited, so where the scan goes depends only on the original
 // bytes: checking without storing walks the same positions.
+size_t ScanX86Block(std::span<uint8_t> held, size_t heldStart, uint64_t blockStart, size_t length, size_t from,
+                    uint32_t bound, bool store, bool& ok) {
+  if (length < kMinBlock || from + kUnscannedTail >= length) return length;
+  const size_t scanned = length - kUnscannedTail;
+  const size_t available = heldStart + held.size();
+  const size_t stop = std::min(scanned, available);
+  uint8_t* const bytes = held.data();  // bytes[i - heldStart] is block offset i
+  size_t i = from;
+  while (i < stop) {
+    const void* call = std::memchr(bytes + (i - heldStart), kCallOpcode, stop - i);
+    if (call == nullptr) {
+      i = stop;
+      break;
+    }
+    i = heldStart + size_t(static_cast<const uint8_t*>(call) - bytes);
+    if (i + 1 + kOperandBytes > available) return i;
+    uint8_t* const operand = bytes + (i + 1 - heldStart);
+    const std::optional<uint32_t> stored = X86Encode(LoadLe32(operand), uint32_t(blockStart + i), bound);
+    if (!stored) {
+      ok = false;
+      return i;
+    }
+    if (store) StoreLe32(operand, *stored);
+    i += 1 + kOperandBytes;
+  }
+  return i >= scanned ? length : i;
+}
+
 bool X86Encoder::Scan(uint8_t* block, size_t length, bool store) {
   const uint32_t base = position_;
   position_ += uint32_t(length);
-  if (length < kMinBlock) return true;
-  for (size_t i = 0; i < length - kUnscannedTail;) {
-    if (block[i] != kCallOpcode) {
-      ++i;
-      continue;
-    }
-    const std::optional<uint32_t> stored = X86Encode(LoadLe32(&block[i + 1]), base + uint32_t(i), bound_);
-    if (!stored) return false;
-    if (store) StoreLe32(&block[i + 1], *stored);
-    i += 1 + kOperandBytes;
-  }
-  return true;
+  bool ok = true;
+  ScanX86Block({block, length}, 0, base, length, 0, bound_, store, ok);
+  return ok;
 }
 
 }  // namespace kvr::lzenc

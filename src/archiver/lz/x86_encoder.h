@@ -17,6 +17,15 @@ std::optional<uint32_t> X86Encode(uint32_t value, uint32_t position, uint32_t bo
 // Entries whose size the filter's signed arithmetic cannot hold are never filtered.
 inline constexpr uint64_t kX86MaxEntrySize = 0x7FFFFFFF;
 
+// Scans part of one output block the way the decoder does, for an entry read in pieces. The block
+// starts at entry offset `blockStart` and is `length` bytes long; `held` holds its bytes from offset
+// `heldStart` on, and the scan goes on from offset `from` (>= heldStart, where the last scan stopped).
+// Returns where it stopped: `length` once the block is done, else the first offset not yet scanned (an
+// E8 whose operand is not all held yet, or one whose operand cannot be represented: `ok` turns false
+// then). Stores the operands when `store`.
+size_t ScanX86Block(std::span<uint8_t> held, size_t heldStart, uint64_t blockStart, size_t length, size_t from,
+                    uint32_t bound, bool store, bool& ok);
+
 class X86Encoder {
  public:
   explicit X86Encoder(uint32_t bound) : bound_(bound) {}

@@ -1,15 +1,18 @@
 // Forward filters against hand-computed values: x86 operands and the blocks the scan visits, the
 // delta filter's residuals around its first decisions, the image filter's switch of predictor, the
-// output blocks an entry is cut into, start offsets, and the text and automatic filter choices.
+// output blocks an entry is cut into, start offsets, the x86 filter read in pieces, and the text and
+// automatic filter choices.
 #include <gtest/gtest.h>
 
 #include <numeric>
 
+#include "archiver/byte_streams.h"
 #include "archiver/lz/delta_encoder.h"
 #include "archiver/lz/entry_filters.h"
 #include "archiver/lz/filter_choice.h"
 #include "archiver/lz/image_encoder.h"
 #include "archiver/lz/x86_encoder.h"
+#include "archiver/lz/x86_stream.h"
 
 namespace kvr::lzenc {
 namespace {
@@ -102,6 +105,66 @@ TEST(X86FilterTest, UnrepresentableEntryIsLeftUnfiltered) {
   const EntryFilters filters = ApplyEntryFilters(choice, copy, 32768, 32768);
   EXPECT_EQ(filters.word, 0);
   EXPECT_EQ(copy, data);
+}
+
+// Read in pieces through a small buffer, the x86 filter must give exactly what filtering whole output
+// blocks gives: calls packed densely so that operands straddle every piece and block edge, blocks under
+// 256 bytes, and a call to the entry's end that leaves the filter off.
+TEST(X86FilterTest, PiecewiseReadingMatchesWholeBlocks) {
+  Bytes data(300000);
+  uint32_t seed = 3;
+  for (size_t at = 0; at < data.size(); ++at) {
+    seed = seed * 1103515245u + 12345u;
+    data[at] = uint8_t(seed >> 16);
+    // Mostly calls back a little way, which the filter changes (a call forward could hit the end of
+    // one of the cut entries below); a few stray E8 bytes between them.
+    if ((seed >> 24) % 4 == 0 && at + 5 <= data.size()) {
+      data[at] = 0xE8;
+      Put32(data, at + 1, uint32_t(-int32_t(1 + (seed >> 8) % 2048)));
+      at += (seed >> 28) % 2 == 0 ? 4 : 1;
+    }
+  }
+  const struct {
+    const char* name;
+    size_t size;
+    uint64_t firstBlock;
+    uint64_t window;
+    size_t piece;
+  } rows[] = {
+      {"window-sized blocks, odd pieces", 300000, 65536, 65536, 999},
+      {"solid start with a 100-byte first block", 200000, 100, 32768, 4097},
+      {"pieces of one byte", 40000, 32768, 32768, 1},
+      {"pieces larger than the buffer", 300000, 70000, 131072, 100000},
+      {"short last block", 65536 + 200, 65536, 65536, 333},
+  };
+  for (const auto& row : rows) {
+    Bytes want(data.begin(), data.begin() + long(row.size));
+    LzFilterChoice choice;
+    choice.x86 = true;
+    ASSERT_EQ(ApplyEntryFilters(choice, want, row.firstBlock, row.window).word, filter_flag::kX86) << row.name;
+    const std::span<const uint8_t> input(data.data(), row.size);
+    SpanSource source(input);
+    X86Stream check(source, row.size, row.firstBlock, row.window, false);
+    EXPECT_TRUE(check.ReadToEnd()) << row.name;
+    ASSERT_TRUE(source.Rewind());
+    X86Stream stream(source, row.size, row.firstBlock, row.window, true);
+    Bytes got(row.size);
+    for (size_t at = 0; at < row.size; at += row.piece) {
+      const size_t count = std::min(row.piece, row.size - at);
+      ASSERT_TRUE(stream.Read(std::span(got).subspan(at, count))) << row.name << " at " << at;
+    }
+    EXPECT_EQ(got, want) << row.name;
+    uint8_t extra = 0;
+    EXPECT_FALSE(stream.Read({&extra, 1})) << row.name;
+  }
+  // A call to exactly the entry's end, deep in the entry: the check fails there.
+  Bytes bad(100000, 0x90);
+  bad[70000] = 0xE8;
+  Put32(bad, 70001, uint32_t(bad.size() - 70000));
+  SpanSource source(bad);
+  X86Stream check(source, bad.size(), 65536, 65536, false);
+  EXPECT_FALSE(check.ReadToEnd());
+  EXPECT_FALSE(check.Fits());
 }
 
 TEST(DeltaFilterTest, ResidualsAroundTheFirstDecision) {

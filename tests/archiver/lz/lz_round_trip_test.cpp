@@ -104,13 +104,15 @@ TEST(LzRoundTripTest, SolidEntriesShareTheWindow) {
   const Bytes text = test::TextData(30000, 31);
   HuffmanLzEncoder encoder;
   // Identical second entry: everything is a match into the previous one. The third wraps the 32 KiB
-  // window in the middle, the fourth starts a new run, the fifth continues it.
+  // window in the middle, the fourth starts a new run, the fifth continues it; the levels change the
+  // match finder's index on the way (level 1 keeps heads only, the others chains).
   ExpectRoundTrip(encoder,
                   {{text, 4, 0, 0, false},
                    {text, 3, 0, 0, true},
                    {test::AudioData(20000), 2, 0, 0, true},
                    {test::RecordData(5000), 1, 0, 0, false},
-                   {test::RecordData(9000), 4, 0, 1, true}},
+                   {test::RecordData(9000), 4, 0, 1, true},
+                   {test::RecordData(7000), 1, 0, 0, true}},
                   "solid run");
   std::vector<uint8_t> packed;
   EXPECT_EQ(encoder.Encode({4, 1, 0, true}, text, packed), ERR_BAD_PARAMETER);
