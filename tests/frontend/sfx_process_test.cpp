@@ -632,6 +632,19 @@ TEST_F(SfxCryptoTest, TerminalAsksAgainAfterAWrongPasswordWithoutEchoingIt) {
 namespace kvr {
 namespace {
 
+// Runs `attempt` (true when it caught the self-extractor in the middle of writing out/f) until it
+// does: on a busy machine the child may write the whole file before this process looks, and the old
+// file is then put back for the next try.
+template <typename Attempt>
+void UntilCaughtWhileWriting(const std::string& folder, Attempt attempt) {
+  constexpr int kTries = 5;
+  for (int tried = 1; !attempt(); ++tried) {
+    ASSERT_LT(tried, kTries) << "the self-extractor always finished before it could be interrupted";
+    std::filesystem::remove_all(folder);
+    test::WriteOldFile(folder);
+  }
+}
+
 // The self-extractor over an existing file that an entry would replace: whether the entry fails its
 // checksum, the run is stopped by SIGINT (with and without a terminal) or the disk fills up, the old
 // file is intact byte for byte.
@@ -646,18 +659,28 @@ TEST_F(SfxProcessTest, ExistingFileSurvivesAFailedRun) {
   test::ExpectOldFileIntact(At("out"));
 
   Build(Silent(), big);
-  const pid_t child = StartDetached(exe, root_);
-  ASSERT_TRUE(test::InterruptWhileWriting(child, At("out"), [&] { kill(child, SIGINT); }));
-  EXPECT_EQ(test::WaitStatus(child), 1000 + SIGINT);
+  UntilCaughtWhileWriting(At("out"), [&] {
+    const pid_t child = StartDetached(exe, root_);
+    if (!test::InterruptWhileWriting(child, At("out"), [&] { kill(child, SIGINT); })) return false;
+    EXPECT_EQ(test::WaitStatus(child), 1000 + SIGINT);
+    return true;
+  });
   test::ExpectOldFileIntact(At("out"));
 
-  {
+  UntilCaughtWhileWriting(At("out"), [&] {
     PtySession session(exe, root_);
-    ASSERT_TRUE(session.Started());
-    ASSERT_TRUE(test::InterruptWhileWriting(session.Pid(), At("out"), [&] { session.Send("\x03"); }));
+    if (!session.Started()) {
+      ADD_FAILURE() << "no terminal session";
+      return true;
+    }
+    if (!test::InterruptWhileWriting(session.Pid(), At("out"), [&] { session.Send("\x03"); })) {
+      session.Finish();
+      return false;
+    }
     EXPECT_EQ(session.Finish(), 9);
-    test::ExpectOldFileIntact(At("out"));
-  }
+    return true;
+  });
+  test::ExpectOldFileIntact(At("out"));
 
   const test::SmallDisk disk(At("small"), size_t(1) << 20);
   if (!disk.Mounted()) GTEST_SKIP() << "a full disk needs root to mount a small tmpfs";

@@ -163,7 +163,7 @@ Method6Decoder::Status Method6Decoder::DecodeChunk(uint8_t* out, uint32_t count)
   Status status = Status::kOk;
   for (uint32_t i = 0; i < count; ++i) {
     const int symbol = DecodeSymbol(coder);
-    if (symbol < -1 || (m.Failed() | coder.Failed())) {
+    if (symbol < -1 || (int(m.Failed()) | int(coder.Failed())) != 0) {
       status = Status::kFailed;
       break;
     }

@@ -84,7 +84,7 @@ class PpmModel {
   bool HasModel() const { return hasModel_; }
   // Forgets the model after a failure, so that only a new model can follow.
   void Discard() { hasModel_ = false; }
-  bool Failed() const { return failed_ | heap.Failed(); }
+  bool Failed() const { return (int(failed_) | int(heap.Failed())) != 0; }
   int MaxOrder() const { return maxOrder_; }
   const ModelEvents& Events() const { return events_; }
 
