@@ -1,8 +1,9 @@
 // Entry assembly and placement. Stored files from disk are streamed (one pass for the CRC, one to
-// copy). Everything that is encoded or encrypted is packed as it is read into a PackedSpill (memory,
-// then a scratch file), because the header, which comes first, needs the packed size; it is copied
-// into place behind the header from there. Packing and placing are separate steps (PackedFile), so
-// that entries can be packed elsewhere and placed here in order.
+// copy, which checks the CRC again: a file changed in between fails the archive rather than leaving
+// an entry that cannot be extracted). Everything that is encoded or encrypted is packed as it is
+// read into a PackedSpill (memory, then a scratch file), because the header, which comes first,
+// needs the packed size; it is copied into place behind the header from there. Packing and placing
+// are separate steps (PackedFile), so that entries can be packed elsewhere and placed here in order.
 #include "archiver/archive_writer.h"
 
 #include <algorithm>
@@ -54,11 +55,14 @@ ErrorCode CopyStored(EntryInput& input, ByteSink& output) {
 
 }  // namespace
 
-// Where an entry's packed bytes come from: memory, or (stored files) the source file itself.
+// Where an entry's packed bytes come from: memory, or (stored files) the source file itself, whose
+// bytes are checked against the CRC of the first pass as they are copied.
 struct ArchiveWriter::PackedSource {
   const uint8_t* memory = nullptr;
   FileHandle file = kInvalidFile;
   std::string path;
+  bool checkCrc = false;
+  uint32_t crc = kCrcPreset;  // of the bytes copied so far, while checkCrc
 };
 
 EntryMetadata MetadataFromTime(FileTime writeUtc, uint32_t attributes) {
@@ -332,6 +336,7 @@ ErrorCode ArchiveWriter::PlaceFile(PackedFile& entry) {
     source.memory = entry.input->Memory();
     source.file = entry.input->File();
     source.path = entry.path;
+    source.checkCrc = source.memory == nullptr;
   } else if (!entry.spill->Spilled()) {
     source.memory = entry.spill->Memory();
   } else {
@@ -382,6 +387,8 @@ ErrorCode ArchiveWriter::WriteFileEntry(FileHeaderFields fields,
     if (volumes_.NextVolume() != ERR_NONE) return status_.code;
     first = false;
   }
+  if (source.checkCrc && source.crc != fields.crc)
+    return status_.Fail(ERR_FILE_ACCESS, source.path + " changed while it was being copied");
   ++filesWritten_;
   continuesSolid_ = true;
   return ERR_NONE;
@@ -399,6 +406,7 @@ ErrorCode ArchiveWriter::CopyPacked(PackedSource& source, uint64_t count) {
     if (!ReadExactly(source.file, buffer.data(), chunk)) {
       return status_.Fail(ERR_FILE_ACCESS, source.path + " changed while it was being copied");
     }
+    if (source.checkCrc) source.crc = UpdateCrc32(source.crc, buffer.data(), chunk);
     if (volumes_.WriteData(buffer.data(), chunk) != ERR_NONE) return status_.code;
     left -= chunk;
   }

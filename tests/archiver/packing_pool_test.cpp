@@ -303,5 +303,56 @@ TEST_F(PackingPoolTest, EntriesWaitingForTheirTurnAreBounded) {
   EXPECT_EQ(writer.Finish(), ERR_NONE);
 }
 
+// A stored file is read twice: once for its CRC while packing, once when its bytes are copied into
+// place. A file rewritten in between must fail the archive, not leave an entry that fails its CRC.
+// The first entry's encoder waits until the second (which does not shrink, so it is stored) has been
+// packed, then rewrites that file with other bytes of the same size.
+class RewritingEncoder final : public MethodEncoder {
+ public:
+  RewritingEncoder(std::atomic<bool>& packed, std::string victim) : packed_(packed), victim_(std::move(victim)) {}
+  ErrorCode EncodeStream(const EncodeRequest& request, ByteSource& input, ByteSink& output) override {
+    std::vector<uint8_t> bytes(size_t(request.size));
+    if (!input.Read(bytes)) return ERR_FILE_ACCESS;
+    if (request.size > kHead) {
+      for (int i = 0; i < 1000 && !packed_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its CRC pass ends meanwhile
+      test::WriteWholeFile(victim_, Noise(size_t(std::filesystem::file_size(victim_))));
+    }
+    bytes.push_back(0);  // one byte more than the input: never pays, so small entries are stored
+    if (!output.Write(bytes)) return ERR_WRITE;
+    if (request.size <= kHead) packed_ = true;
+    return ERR_NONE;
+  }
+  std::unique_ptr<MethodEncoder> Fresh() const override { return std::make_unique<RewritingEncoder>(packed_, victim_); }
+  static constexpr uint64_t kHead = 100'000;
+
+ private:
+  std::atomic<bool>& packed_;
+  std::string victim_;
+};
+
+TEST_F(PackingPoolTest, StoredFileChangedBeforeItIsPlacedFailsTheArchive) {
+  std::atomic<bool> packed = false;
+  const std::string victim = dir_ / "in/c.txt";
+  RewritingEncoder encoder(packed, victim);
+  ArchiveWriter writer;
+  WriterOptions writerOptions;
+  writerOptions.storeIncompressible = true;
+  ASSERT_EQ(writer.Create(dir_ / "changed.kvr", writerOptions), ERR_NONE);
+  writer.RegisterEncoder(1, &encoder);
+  EntryWriteOptions options;
+  options.method = 1;
+  ErrorCode code = ERR_NONE;
+  {
+    PackingPool pool(writer, kThreads, [](size_t, ErrorCode, const std::string&) {});
+    code = pool.AddFile(dir_ / "in/d/b.txt", "head", options);
+    if (code == ERR_NONE) code = pool.AddFile(victim, "stored", options);
+    if (code == ERR_NONE) code = pool.Finish();
+  }
+  ASSERT_TRUE(packed);
+  EXPECT_EQ(code, ERR_FILE_ACCESS);
+  EXPECT_NE(writer.ErrorText().find("changed while it was being copied"), std::string::npos) << writer.ErrorText();
+}
+
 }  // namespace
 }  // namespace kvr
