@@ -632,19 +632,6 @@ TEST_F(SfxCryptoTest, TerminalAsksAgainAfterAWrongPasswordWithoutEchoingIt) {
 namespace kvr {
 namespace {
 
-// Runs `attempt` (true when it caught the self-extractor in the middle of writing out/f) until it
-// does: on a busy machine the child may write the whole file before this process looks, and the old
-// file is then put back for the next try.
-template <typename Attempt>
-void UntilCaughtWhileWriting(const std::string& folder, Attempt attempt) {
-  constexpr int kTries = 5;
-  for (int tried = 1; !attempt(); ++tried) {
-    ASSERT_LT(tried, kTries) << "the self-extractor always finished before it could be interrupted";
-    std::filesystem::remove_all(folder);
-    test::WriteOldFile(folder);
-  }
-}
-
 // The self-extractor over an existing file that an entry would replace: whether the entry fails its
 // checksum, the run is stopped by SIGINT (with and without a terminal) or the disk fills up, the old
 // file is intact byte for byte.
@@ -659,15 +646,18 @@ TEST_F(SfxProcessTest, ExistingFileSurvivesAFailedRun) {
   test::ExpectOldFileIntact(At("out"));
 
   Build(Silent(), big);
-  UntilCaughtWhileWriting(At("out"), [&] {
+  test::UntilCaughtWhileWriting(At("out"), [&] {
     const pid_t child = StartDetached(exe, root_);
-    if (!test::InterruptWhileWriting(child, At("out"), [&] { kill(child, SIGINT); })) return false;
+    if (!test::InterruptWhileWriting(child, At("out"), [&] { kill(child, SIGINT); })) {
+      test::WaitStatus(child);
+      return false;
+    }
     EXPECT_EQ(test::WaitStatus(child), 1000 + SIGINT);
     return true;
   });
   test::ExpectOldFileIntact(At("out"));
 
-  UntilCaughtWhileWriting(At("out"), [&] {
+  test::UntilCaughtWhileWriting(At("out"), [&] {
     PtySession session(exe, root_);
     if (!session.Started()) {
       ADD_FAILURE() << "no terminal session";

@@ -39,12 +39,17 @@ inline void ExpectOldFileIntact(const std::string& folder) {
   EXPECT_EQ(NamesIn(folder), (std::set<std::string>{"f", "hard"}));
 }
 
+inline bool HasTemporaryFile(const std::string& folder) {
+  for (const std::string& name : NamesIn(folder))
+    if (name.starts_with(".kvr") && name.ends_with(".tmp")) return true;
+  return false;
+}
+
 // True once a temporary output file shows up in `folder`; false when `child` ended or 30 s passed.
 inline bool AwaitTemporaryFile(pid_t child, const std::string& folder) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
-    for (const std::string& name : NamesIn(folder))
-      if (name.starts_with(".kvr") && name.ends_with(".tmp")) return true;
+    if (HasTemporaryFile(folder)) return true;
     if (::waitpid(child, nullptr, WNOHANG) == child) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
@@ -52,14 +57,29 @@ inline bool AwaitTemporaryFile(pid_t child, const std::string& folder) {
 }
 
 // Stops `child` while it writes into `folder`, runs `interrupt` (which sends it a signal) and lets it
-// go on; true when the child was caught in the middle of its write.
+// go on; true when the child was caught in the middle of its write. False when it ended first, or had
+// put its file in place by the time it stopped (it is then let go on, not interrupted).
 template <typename Interrupt>
 bool InterruptWhileWriting(pid_t child, const std::string& folder, Interrupt interrupt) {
   if (!AwaitTemporaryFile(child, folder)) return false;
   ::kill(child, SIGSTOP);
-  interrupt();
+  const bool writing = HasTemporaryFile(folder);
+  if (writing) interrupt();
   ::kill(child, SIGCONT);
-  return true;
+  return writing;
+}
+
+// Runs `attempt` (true when it caught a child in the middle of writing folder/f) until it does: on a
+// busy machine the child may write the whole file before this process looks, and the old file is
+// then put back for the next try.
+template <typename Attempt>
+void UntilCaughtWhileWriting(const std::string& folder, Attempt attempt) {
+  constexpr int kTries = 5;
+  for (int tried = 1; !attempt(); ++tried) {
+    ASSERT_LT(tried, kTries) << "the child always finished before it could be interrupted";
+    std::filesystem::remove_all(folder);
+    WriteOldFile(folder);
+  }
 }
 
 inline int WaitStatus(pid_t child) {

@@ -537,9 +537,14 @@ TEST(KvrExtractTest, ExistingFileSurvivesAFailedEntry) {
   EXPECT_EQ(RunKvr({"x", "bad.kvr", "-o", "d", "-y"}, dir.Path()).exitCode, 4);
   ExpectOldFileIntact(dir / "d");
 
-  const pid_t child = StartKvr({"x", "big.kvr", "-o", "d", "-y"}, dir.Path());
-  ASSERT_TRUE(InterruptWhileWriting(child, dir / "d", [&] { ::kill(child, SIGINT); }));
-  EXPECT_EQ(WaitStatus(child), 9);
+  UntilCaughtWhileWriting(dir / "d", [&] {
+    const pid_t child = StartKvr({"x", "big.kvr", "-o", "d", "-y"}, dir.Path());
+    const bool caught = InterruptWhileWriting(child, dir / "d", [&] { ::kill(child, SIGINT); });
+    const int status = WaitStatus(child);
+    if (!caught) return false;
+    EXPECT_EQ(status, 9);
+    return true;
+  });
   ExpectOldFileIntact(dir / "d");
 
   // A target that others may write to, inside a folder everyone may write to, is refused with a reason.
