@@ -36,8 +36,13 @@ bool ReadExactly(FileHandle file, void* buffer, size_t size) {
 }
 
 // The source of an entry could not be read (`error`: the system's reason, 0 when unknown); the entry
-// is left out and the archive goes on.
+// is left out and the archive goes on. Unless the read ended because the run was cancelled: that ends
+// the archive.
 void NoteInputFailure(PackedFile& entry, int error) {
+  if (entry.input != nullptr && entry.input->Cancelled()) {
+    entry.failure.Fail(ERR_CANCELLED, "cancelled");
+    return;
+  }
   entry.inputError = "cannot read '" + entry.path + "'";
   if (error != 0) entry.inputError += ": " + SystemErrorText(error);
 }
@@ -194,6 +199,7 @@ void ArchiveWriter::PackFile(PackedFile& entry, const PackingTools& tools) const
   if (tools.progress != nullptr) tools.progress->EntryStarted(entry.name, uint64_t(size));
   entry.input = std::make_unique<FileEntryInput>(entry.file.Get(), uint64_t(size), tools.progress);
   entry.input->StopWhen(tools.stop);
+  entry.input->CancelWhen(options_.cancelled);
   PackInput(entry, info, tools);
 }
 
@@ -302,7 +308,7 @@ void ArchiveWriter::PackFailure(PackedFile& entry, ErrorCode error) const {
   entry.solidBroken = true;
   const EntryInput& input = *entry.input;
   if (input.Failed() && !entry.path.empty()) {
-    if (input.Error() != 0) return NoteInputFailure(entry, input.Error());
+    if (input.Error() != 0 || input.Cancelled()) return NoteInputFailure(entry, input.Error());
     entry.inputError = "'" + entry.path + "' changed while it was being packed";
     return;
   }
@@ -402,6 +408,7 @@ ErrorCode ArchiveWriter::CopyPacked(PackedSource& source, uint64_t count) {
   }
   std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(count, kCopyChunk)));
   for (uint64_t left = count; left > 0;) {
+    if (options_.cancelled != nullptr && options_.cancelled()) return status_.Fail(ERR_CANCELLED, "cancelled");
     const size_t chunk = size_t(std::min<uint64_t>(left, buffer.size()));
     if (!ReadExactly(source.file, buffer.data(), chunk)) {
       return status_.Fail(ERR_FILE_ACCESS, source.path + " changed while it was being copied");

@@ -64,6 +64,9 @@ struct WriterOptions {
   // Packed bytes of an entry beyond this many wait in a scratch file (in the archive's folder, else
   // the temporary folder) until they are copied behind the entry's header.
   uint64_t packedMemory = kDefaultPackedMemory;
+  // Asked between reads of every source and between copies into the archive (from any packing
+  // thread, so it must be safe to call from several at once); true ends the run with ERR_CANCELLED.
+  bool (*cancelled)() = nullptr;
 };
 
 // What an entry records besides its data.

@@ -43,6 +43,10 @@ bool EntryInput::ReadCounted(std::span<uint8_t> into) {
     failed_ = true;  // an encoder asked for more than the entry holds, or the run is ending
     return false;
   }
+  if (cancelled_ != nullptr && cancelled_()) {
+    failed_ = wasCancelled_ = true;
+    return false;
+  }
   errno = 0;
   if (!ReadRaw(into)) {
     failed_ = true;

@@ -34,6 +34,9 @@ class EntryInput : public ByteSource {
   bool GaveUp() const { return gaveUp_; }
   // Once `*stop` is set, reads fail (as a read error without a reason): packing ends early.
   void StopWhen(const std::atomic<bool>* stop) { stop_ = stop; }
+  // Once `cancelled()` says so, reads fail and Cancelled() is true: the user asked to stop.
+  void CancelWhen(bool (*cancelled)()) { cancelled_ = cancelled; }
+  bool Cancelled() const { return wasCancelled_; }
   // Where the bytes can be copied from as they are: the file, or the memory.
   virtual FileHandle File() const { return kInvalidFile; }
   virtual const uint8_t* Memory() const { return nullptr; }
@@ -50,11 +53,13 @@ class EntryInput : public ByteSource {
   WriteProgress* progress_;
   const uint64_t* packedBytes_ = nullptr;
   const std::atomic<bool>* stop_ = nullptr;
+  bool (*cancelled_)() = nullptr;
   uint64_t consumed_ = 0;
   uint64_t reported_ = 0;  // progress is told each byte once, however often it is read
   uint32_t crc_ = kCrcPreset;
   bool failed_ = false;
   bool gaveUp_ = false;
+  bool wasCancelled_ = false;
   int error_ = 0;
 };
 

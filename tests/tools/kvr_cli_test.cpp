@@ -583,5 +583,30 @@ TEST(KvrExtractTest, StopRequestEndsABlockedOpen) {
   EXPECT_TRUE(ended) << "the first SIGTERM was swallowed";
 }
 
+// Ctrl-C while kvr packs a large file (on one thread and on several) ends the run at once as
+// cancelled, with nothing of the archive left behind.
+TEST(KvrAddTest, StopRequestCancelsWhilePacking) {
+  TempDir dir;
+  std::string text;
+  for (uint32_t x = 1; text.size() < (size_t(24) << 20);) {
+    x = x * 1103515245u + 12345u;
+    text += "entry " + std::to_string(x >> 12) + (x % 7 == 0 ? "\n" : " ");
+  }
+  WriteBytesFile(dir / "big", text);
+  for (const char* threads : {"1", "2"}) {
+    SCOPED_TRACE(threads);
+    const pid_t child = StartKvr({"a", "-m", "7", "-j", threads, "-f", "out.kvr", "big"}, dir.Path());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(dir / "out.kvr") && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto signalled = std::chrono::steady_clock::now();
+    ::kill(child, SIGINT);
+    EXPECT_EQ(WaitStatus(child), 9);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(5));
+    EXPECT_FALSE(fs::exists(dir / "out.kvr"));
+  }
+}
+
 }  // namespace
 }  // namespace kvr::test

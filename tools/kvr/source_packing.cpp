@@ -122,6 +122,7 @@ WriterOptions PackingOptions(bool solid, bool hasComment, const std::string& com
   options.fileTimes = true;
   options.permissions = true;
   options.storeIncompressible = true;
+  options.cancelled = &Interrupted;
   if (hasComment) options.comment = CommentText{comment};
   return options;
 }
@@ -177,6 +178,7 @@ PackOutcome PackSources(ArchiveWriter& writer, const std::vector<SourceItem>& it
     if (AddItem(pool, item, packing.OptionsFor(item)) != ERR_NONE) return failed();
   }
   if (pool.Finish() != ERR_NONE) return failed();
+  if (Interrupted()) return {ERR_CANCELLED, "cancelled", outcome.unreadable};  // came with the last entry
   progress.Finish();
   return outcome;
 }
