@@ -34,6 +34,21 @@ struct SizeClassTables {
 };
 const SizeClassTables& SizeClasses();
 
+// The heap's first byte and size as a value. A walk that keeps one in a local has both in registers
+// across its stores to model records, which the compiler must otherwise assume could change them.
+struct HeapSpan {
+  uint8_t* base;
+  uint32_t size;
+  // True when [ref, ref + bytes) lies inside the heap. One comparison for both ends: ref 0 wraps to the
+  // largest value and fails like a ref past the end.
+  bool Holds(uint32_t ref, uint32_t bytes) const {
+    return int64_t(uint32_t(ref - 1)) < int64_t(size) - int64_t(bytes);
+  }
+  void Prefetch(uint32_t ref) const {
+    if (ref < size) __builtin_prefetch(base + ref);
+  }
+};
+
 // What the rare allocation paths did since the heap was created; tests use it to prove those paths ran.
 struct HeapEvents {
   uint32_t mergePasses = 0;
@@ -80,18 +95,16 @@ class PpmHeap {
   uint32_t ListCount(unsigned i) const { return lists_[i].count; }
   uint32_t ListHead(unsigned i) const { return lists_[i].head; }
   const HeapEvents& Events() const { return events_; }
+  HeapSpan Span() const { return HeapSpan{base_, size_}; }
 
   // Starts loading the record at `ref` into the cache (a hint; nothing is read when ref is outside).
-  void Prefetch(uint32_t ref) const {
-    if (ref < size_) __builtin_prefetch(base_ + ref);
-  }
+  void Prefetch(uint32_t ref) const { Span().Prefetch(ref); }
 
   // A block reference handed in, or a free-list link, lay outside the heap. Sticky until Init().
   bool Failed() const { return failed_; }
   // True when [ref, ref + bytes) lies inside the heap; records a failure otherwise.
   bool Holds(uint32_t ref, uint32_t bytes) {
-    // One comparison for both ends: ref 0 wraps to the largest value and fails like a ref past the end.
-    if (int64_t(uint32_t(ref - 1)) < int64_t(size_) - int64_t(bytes)) return true;
+    if (Span().Holds(ref, bytes)) return true;
     failed_ = true;
     return false;
   }

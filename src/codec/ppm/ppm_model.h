@@ -261,10 +261,8 @@ class PpmModel {
   static constexpr int kFailedSymbol = -2;
 
   // Checked access to a context record.
-  uint8_t* Context(uint32_t ref) {
-    if (heap.Holds(ref, kUnitSize)) return heap.Base() + ref;
-    return Fail();
-  }
+  uint8_t* Context(uint32_t ref) { return Context(heap.Span(), ref); }
+  uint8_t* Context(const HeapSpan& h, uint32_t ref) { return h.Holds(ref, kUnitSize) ? h.base + ref : Fail(); }
 
   // For tests.
   uint16_t BinSumm(unsigned row, unsigned col) const { return binSumm_[row][col]; }
@@ -288,14 +286,15 @@ class PpmModel {
   void Rescale();
   void BecomeBinary(uint8_t* ctx, const uint8_t* st, uint32_t n, uint32_t escFreq);
   void UpdateModel();
-  bool AddSymbolTo(uint8_t* pc, uint32_t ns, uint32_t s0, uint8_t fSymbol, uint32_t fFreq, uint32_t successor);
-  uint8_t* StepDownState(uint8_t* pc, uint8_t sym, uint32_t step);
+  bool AddSymbolTo(const HeapSpan& h, uint8_t* pc, uint32_t ns, uint32_t s0, uint8_t fSymbol, uint32_t fFreq,
+                   uint32_t successor);
+  uint8_t* StepDownState(uint8_t* pc, uint8_t sym);
   uint32_t CreateSuccessors(bool skip, uint8_t* p, uint32_t pcRef);
-  uint32_t BuildBinaryChain(uint8_t* const* ps, uint32_t numPs, uint8_t* pc, uint32_t pcRef, uint8_t sym,
-                            uint32_t upBranch);
+  uint32_t BuildBinaryChain(const HeapSpan& h, uint8_t* const* ps, uint32_t numPs, const uint8_t* pc,
+                            uint32_t pcRef, uint8_t sym, uint32_t upBranch);
   uint32_t ReduceOrder(uint8_t* p, uint32_t pcRef);
   // The state of `symbol` in a context with several symbols; null (and a failure) when missing.
-  uint8_t* FindState(uint8_t* ctx, uint8_t symbol);
+  uint8_t* FindState(const HeapSpan& h, const uint8_t* ctx, uint8_t symbol);
   uint32_t RefOf(const uint8_t* p) const { return uint32_t(p - heap.Base()); }
 
   bool hasModel_ = false;
