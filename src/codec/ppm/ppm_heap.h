@@ -44,7 +44,9 @@ struct HeapSpan {
   bool Holds(uint32_t ref, uint32_t bytes) const {
     return int64_t(uint32_t(ref - 1)) < int64_t(size) - int64_t(bytes);
   }
-  void Prefetch(uint32_t ref) const {
+  // Forced inline: a separate copy reads as free of effects to the optimiser, which would drop the
+  // calls to it.
+  [[gnu::always_inline]] void Prefetch(uint32_t ref) const {
     if (ref < size) __builtin_prefetch(base + ref);
   }
 };
@@ -98,10 +100,12 @@ class PpmHeap {
   HeapSpan Span() const { return HeapSpan{base_, size_}; }
 
   // Starts loading the record at `ref` into the cache (a hint; nothing is read when ref is outside).
-  void Prefetch(uint32_t ref) const { Span().Prefetch(ref); }
+  [[gnu::always_inline]] void Prefetch(uint32_t ref) const { Span().Prefetch(ref); }
 
-  // A block reference handed in, or a free-list link, lay outside the heap. Sticky until Init().
+  // A block reference handed in, or a free-list link, lay outside the heap, or the model that lives
+  // in the heap met damage (MarkFailed). Sticky until Init().
   bool Failed() const { return failed_; }
+  void MarkFailed() { failed_ = true; }
   // True when [ref, ref + bytes) lies inside the heap; records a failure otherwise.
   bool Holds(uint32_t ref, uint32_t bytes) {
     if (Span().Holds(ref, bytes)) return true;
