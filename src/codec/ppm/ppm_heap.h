@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "codec/ppm/ppm_size_classes.h"
+
 namespace kvr::ppm {
 
 inline constexpr uint32_t kUnitSize = 12;
-inline constexpr unsigned kSizeClasses = 38;
-inline constexpr uint32_t kMaxBlockUnits = 128;
 inline constexpr uint32_t kMaxHeapMegabytes = 1023;
 
 inline uint32_t Load32(const uint8_t* p) {
@@ -26,13 +26,6 @@ inline uint16_t Load16(const uint8_t* p) {
   return v;
 }
 inline void Store16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, sizeof v); }
-
-// Units per size class, and the smallest class that holds u units (at u - 1).
-struct SizeClassTables {
-  uint8_t indexToUnits[kSizeClasses];
-  uint8_t unitsToIndex[kMaxBlockUnits];
-};
-const SizeClassTables& SizeClasses();
 
 // The heap's first byte and size as a value. A walk that keeps one in a local has both in registers
 // across its stores to model records, which the compiler must otherwise assume could change them.
@@ -80,8 +73,13 @@ class PpmHeap {
     return AllocRare(0);
   }
   uint32_t AllocUnits(uint32_t nu);
-  // Room for one more unit after oldNu units (oldNu <= 127); 0 when none can be had (block kept).
-  uint32_t ExpandUnits(uint32_t block, uint32_t oldNu);
+  // Room for one more unit after oldNu units; 0 when none can be had (block kept). Most steps stay
+  // within the block's class, which is decided here without a call.
+  uint32_t ExpandUnits(uint32_t block, uint32_t oldNu) {
+    if (oldNu < kMaxBlockUnits && kSizeClassTables.unitsToIndex[oldNu - 1] == kSizeClassTables.unitsToIndex[oldNu])
+      return block;
+    return MoveToLargerClass(block, oldNu);
+  }
   uint32_t ShrinkUnits(uint32_t block, uint32_t oldNu, uint32_t newNu);
   void FreeUnits(uint32_t block, uint32_t nu);
 
@@ -119,6 +117,8 @@ class PpmHeap {
     uint32_t head = 0;
   };
 
+  // ExpandUnits when the block must move to the next class.
+  uint32_t MoveToLargerClass(uint32_t block, uint32_t oldNu);
   void Insert(uint32_t block, unsigned i, uint32_t nu);
   uint32_t Pop(unsigned i);
   uint32_t AllocRare(unsigned i);

@@ -97,7 +97,7 @@ void PpmModel::Restart() {
   escCount_ = 0;  // the masks are cleared when the current symbol ends
 }
 
-uint8_t* PpmModel::FindState(HeapSpan h, const uint8_t* ctx, uint8_t symbol) {
+inline uint8_t* PpmModel::FindState(HeapSpan h, const uint8_t* ctx, uint8_t symbol) {
   const uint32_t bytes = (uint32_t(NumStats(ctx)) + 1) * kStateSize;
   const uint32_t ref = StatsRef(ctx);
   if (!h.Holds(ref, bytes)) return Fail(), nullptr;
@@ -246,7 +246,7 @@ void PpmModel::UpdateModel() {
 // Adds the symbol that was escaped from `pc` with a frequency inherited from where it was found.
 // False when the heap has no room (the model restarts) or the context's states lie outside it (a
 // failure).
-bool PpmModel::AddSymbolTo(HeapSpan h, uint8_t* pc, uint32_t ns, uint32_t s0, uint8_t fSymbol,
+inline bool PpmModel::AddSymbolTo(HeapSpan h, uint8_t* pc, uint32_t ns, uint32_t s0, uint8_t fSymbol,
                            uint32_t fFreq, uint32_t successor) {
   const uint32_t m = NumStats(pc);
   uint32_t statsRef = StatsRef(pc);
@@ -361,7 +361,7 @@ uint32_t PpmModel::CreateSuccessors(bool skip, uint8_t* p, uint32_t pcRef) {
 
 // Builds the missing contexts of the next position, one binary context per collected state, from
 // the shortest (whose suffix is pc) to the longest.
-uint32_t PpmModel::BuildBinaryChain(HeapSpan h, uint8_t* const* ps, uint32_t numPs, const uint8_t* pc,
+inline uint32_t PpmModel::BuildBinaryChain(HeapSpan h, uint8_t* const* ps, uint32_t numPs, const uint8_t* pc,
                                     uint32_t pcRef, uint8_t sym, uint32_t upBranch) {
   if (!h.Holds(upBranch, 1)) return void(Fail()), 0;
   const uint8_t sym2 = h.base[upBranch];

@@ -108,9 +108,13 @@ class PpmModel {
   // Binary context: the probability (of 2^14) that its one symbol comes next.
   uint16_t* BinaryProbability(HeapSpan h, uint8_t* ctx) {
     const uint8_t* suffix = Context(h, Suffix(ctx));
-    // An escape continues in the suffix, and the update after a found symbol searches it: fetch its
-    // states now (a root-only model has none, and the hint reads nothing outside the heap).
-    if (NumStats(suffix) != 0) h.Prefetch(StatsRef(suffix));
+    // The suffix's states field, or its one state's successor when it is binary too, share a place.
+    // States: an escape continues in the suffix, and the update after a found symbol searches it.
+    // Successor: the symbol leads there from the suffix, which makes it the suffix of the context
+    // the symbol leads to from here, read when the next symbol starts. Fetch either now (the hint
+    // reads nothing outside the heap).
+    static_assert(kCtxStats == kCtxOneState + kStateSuccessor);
+    h.Prefetch(StatsRef(suffix));
     uint32_t col = uint32_t(kModelTables.suffixColumn[NumStats(suffix)]) + prevSuccess_ + Flags(ctx);
     col = (col & 0xFF) + (runLength_ < 0 ? 32 : 0);
     const uint32_t row = kModelTables.quant[(Freq(OneState(ctx)) - 1) & 0xFF];
