@@ -72,6 +72,15 @@ class PpmHeap {
     if (lists_[0].head != 0) return Pop(0);
     return AllocRare(0);
   }
+  // Takes n one-unit blocks at once from the top of the free units, which is where n AllocContext()
+  // calls would find them while that area lasts: the k-th call's block is the returned reference
+  // less k + 1 units. 0 (nothing taken) when they don't all fit there.
+  uint32_t CutFromTop(uint32_t n) {
+    const uint32_t bytes = n * kUnitSize;
+    if (hiUnit_ - loUnit_ < bytes) return 0;
+    hiUnit_ -= bytes;
+    return hiUnit_ + bytes;
+  }
   uint32_t AllocUnits(uint32_t nu);
   // Room for one more unit after oldNu units; 0 when none can be had (block kept). Most steps stay
   // within the block's class, which is decided here without a call.

@@ -380,18 +380,24 @@ inline uint32_t PpmModel::BuildBinaryChain(HeapSpan h, uint8_t* const* ps, uint3
   } else {
     f = Freq(pc + kCtxOneState);
   }
-  // Every new context is this record with its own suffix.
-  uint8_t record[kUnitSize];
+  // Every new context has this head (count, flags, its one state) and its own suffix.
+  uint8_t record[kCtxSuffix];
   record[kCtxNumStats] = 0;
   record[kCtxFlags] = uint8_t((sym >= kHighSymbol ? kFlagHighLead : 0) + (sym2 >= kHighSymbol ? kFlagHighSymbol : 0));
   record[kCtxOneState] = sym2;
   SetFreq(record + kCtxOneState, f);
   SetSuccessor(record + kCtxOneState, upBranch + 1);
+  uint64_t head;
+  static_assert(sizeof head == sizeof record);
+  std::memcpy(&head, record, sizeof head);
+  // The whole chain comes from the top of the free units when it fits there, as the calls would.
+  uint32_t top = heap.CutFromTop(numPs);
   for (uint32_t i = numPs; i-- > 0;) {
-    const uint32_t ctxRef = heap.AllocContext();  // a whole unit inside the heap, or 0
+    const uint32_t ctxRef = top != 0 ? (top -= kUnitSize) : heap.AllocContext();  // a whole unit inside the heap, or 0
     if (ctxRef == 0) return 0;
-    Store32(record + kCtxSuffix, pcRef);
-    std::memcpy(h.base + ctxRef, record, kUnitSize);
+    uint8_t* c = h.base + ctxRef;
+    std::memcpy(c, &head, sizeof head);
+    Store32(c + kCtxSuffix, pcRef);
     SetSuccessor(ps[i], ctxRef);
     pcRef = ctxRef;
   }
