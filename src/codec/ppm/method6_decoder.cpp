@@ -75,15 +75,15 @@ void Method6Decoder::DecodeEntry(const DecodeParameters& parameters) {
 
 // One escape step: the next context with unmasked symbols, and the symbol or escape there. 0 when
 // the step was coded; -1 when the escape left the root; kFailedSymbol.
-int Method6Decoder::DecodeMasked(PpmRangeDecoder& coder) {
+int Method6Decoder::DecodeMasked(PpmRangeDecoder& coder, HeapSpan h) {
   PpmModel& m = model_;
-  uint8_t* ctx = m.NextMaskedContext();
+  uint8_t* ctx = m.NextMaskedContext(h);
   if (ctx == nullptr) return m.Failed() ? PpmModel::kFailedSymbol : -1;
   uint32_t escFreq = 0;
-  SeeContext* see = m.ChooseSee(ctx, escFreq);
+  SeeContext* see = m.ChooseSee(h, ctx, escFreq);
   uint8_t* ps[PpmModel::kCollectSlots];
   uint32_t hiSum = 0;
-  const uint32_t num = m.CollectUnmasked(ctx, ps, hiSum);
+  const uint32_t num = m.CollectUnmasked(h, ctx, ps, hiSum);
   if (num == 0) return PpmModel::kFailedSymbol;
   const uint32_t scale = escFreq + hiSum;
   coder.ScaleRange(scale);
@@ -102,15 +102,15 @@ int Method6Decoder::DecodeMasked(PpmRangeDecoder& coder) {
 
 // The context a found symbol leads to is fetched from memory while the symbol is still being
 // coded: when the model sits at its longest order, that is where the next symbol starts.
-int Method6Decoder::DecodeSymbol(PpmRangeDecoder& coder) {
+int Method6Decoder::DecodeSymbol(PpmRangeDecoder& coder, HeapSpan h) {
   PpmModel& m = model_;
-  uint8_t* ctx = m.BeginSymbol();
+  uint8_t* ctx = m.BeginSymbol(h);
   const uint32_t n = NumStats(ctx);
   if (n != 0) {
     // An escape or the update after this symbol starts at the suffix: fetch it alongside the states.
-    m.heap.Prefetch(Suffix(ctx));
-    uint8_t* s = m.StatesOf(ctx);
-    m.heap.Prefetch(Successor(s));
+    h.Prefetch(Suffix(ctx));
+    uint8_t* s = m.StatesOf(h, ctx);
+    h.Prefetch(Successor(s));
     const uint32_t scale = SummFreq(ctx);
     coder.ScaleRange(scale);
     uint32_t hi = Freq(s);
@@ -126,7 +126,7 @@ int Method6Decoder::DecodeSymbol(PpmRangeDecoder& coder) {
         if (coder.Below(hi)) break;
       }
       if (i <= n) {
-        m.heap.Prefetch(Successor(s));
+        h.Prefetch(Successor(s));
         coder.Narrow(hi - Freq(s), hi);
         m.FirstFoundLater(ctx, s);
       } else {
@@ -135,8 +135,8 @@ int Method6Decoder::DecodeSymbol(PpmRangeDecoder& coder) {
       }
     }
   } else {
-    m.heap.Prefetch(Successor(OneState(ctx)));
-    uint16_t* bs = m.BinaryProbability(ctx);
+    h.Prefetch(Successor(OneState(ctx)));
+    uint16_t* bs = m.BinaryProbability(h, ctx);
     coder.ScaleRangeShift(kBinaryScaleBits);
     if (coder.Below(*bs)) {
       coder.Narrow(0, *bs);
@@ -149,7 +149,7 @@ int Method6Decoder::DecodeSymbol(PpmRangeDecoder& coder) {
   while (!m.SymbolFound()) {
     coder.Normalize();
     if (m.Failed() || coder.Failed()) return PpmModel::kFailedSymbol;
-    const int masked = DecodeMasked(coder);
+    const int masked = DecodeMasked(coder, h);
     if (masked != 0) return masked;
   }
   const int symbol = m.LearnSymbol();  // the chunk loop checks for failures
@@ -160,9 +160,10 @@ int Method6Decoder::DecodeSymbol(PpmRangeDecoder& coder) {
 Method6Decoder::Status Method6Decoder::DecodeChunk(uint8_t* out, uint32_t count) {
   PpmRangeDecoder coder = coder_;
   const PpmModel& m = model_;
+  const HeapSpan h = model_.heap.Span();  // fixed while a model lives
   Status status = Status::kOk;
   for (uint32_t i = 0; i < count; ++i) {
-    const int symbol = DecodeSymbol(coder);
+    const int symbol = DecodeSymbol(coder, h);
     if (symbol < -1 || (int(m.Failed()) | int(coder.Failed())) != 0) {
       status = Status::kFailed;
       break;

@@ -32,14 +32,14 @@ class Method6Decoder final : public EntryDecoder {
   Status SetUpModel();
   Status DecodeChunk(uint8_t* out, uint32_t count);
   // 0..255, -1 for an escape out of the root, PpmModel::kFailedSymbol. `coder` is the chunk loop's
-  // local copy of coder_.
-  [[gnu::always_inline]] inline int DecodeSymbol(ppm::PpmRangeDecoder& coder);
+  // local copy of coder_, `h` its copy of the heap's span.
+  [[gnu::always_inline]] inline int DecodeSymbol(ppm::PpmRangeDecoder& coder, ppm::HeapSpan h);
   // The tool inlines the escape steps too, so that the coder's registers never leave the loop; the
   // self-extractor keeps one out-of-line copy to stay small.
 #ifdef KVR_COMPACT_CODE
-  int DecodeMasked(ppm::PpmRangeDecoder& coder);
+  int DecodeMasked(ppm::PpmRangeDecoder& coder, ppm::HeapSpan h);
 #else
-  [[gnu::always_inline]] inline int DecodeMasked(ppm::PpmRangeDecoder& coder);
+  [[gnu::always_inline]] inline int DecodeMasked(ppm::PpmRangeDecoder& coder, ppm::HeapSpan h);
 #endif
 
   DecoderHost& host_;

@@ -17,34 +17,10 @@ constexpr int32_t kMergePeriod = 8192;  // text-area fallbacks between two merge
 constexpr uint32_t kUnitsAreaDivisor = 96;
 constexpr uint32_t kUnitsAreaUnitsPerDivisor = 84;  // 7/8 of the heap, in whole runs of 7 units
 
-constexpr SizeClassTables BuildSizeClasses() {
-  SizeClassTables t{};
-  // Four runs: 4 classes in steps of 1, 4 in steps of 2, 4 in steps of 3, then steps of 4.
-  constexpr unsigned kRunLengths[4] = {4, 4, 4, 26};
-  unsigned i = 0;
-  unsigned units = 1;
-  for (unsigned step = 1; step <= 4; ++step) {
-    for (unsigned n = 0; n < kRunLengths[step - 1]; ++n, units += step) t.indexToUnits[i++] = uint8_t(units);
-    units += 1;  // the start of the next run jumps by one extra step
-  }
-  unsigned k = 0;
-  for (unsigned u = 1; u <= kMaxBlockUnits; ++u) {
-    if (t.indexToUnits[k] < u) ++k;
-    t.unitsToIndex[u - 1] = uint8_t(k);
-  }
-  return t;
-}
-
-constexpr SizeClassTables kClasses = BuildSizeClasses();
-static_assert(kClasses.indexToUnits[4] == 6 && kClasses.indexToUnits[8] == 15 &&
-              kClasses.indexToUnits[12] == 28 && kClasses.indexToUnits[kSizeClasses - 1] == kMaxBlockUnits);
-
-uint32_t UnitsOf(unsigned i) { return kClasses.indexToUnits[i]; }
-unsigned IndexOf(uint32_t nu) { return kClasses.unitsToIndex[nu - 1]; }
+uint32_t UnitsOf(unsigned i) { return kSizeClassTables.indexToUnits[i]; }
+unsigned IndexOf(uint32_t nu) { return kSizeClassTables.unitsToIndex[nu - 1]; }
 
 }  // namespace
-
-const SizeClassTables& SizeClasses() { return kClasses; }
 
 bool PpmHeap::Allocate(uint32_t megabytes) {
   if (megabytes > kMaxHeapMegabytes) megabytes = kMaxHeapMegabytes;  // a 10-bit field never asks more
@@ -145,9 +121,12 @@ void PpmHeap::Split(uint32_t block, unsigned oldI, unsigned newI) {
   Insert(p, IndexOf(d), d);
 }
 
-uint32_t PpmHeap::ExpandUnits(uint32_t block, uint32_t oldNu) {
+uint32_t PpmHeap::MoveToLargerClass(uint32_t block, uint32_t oldNu) {
+  if (oldNu >= kMaxBlockUnits) {  // no larger block exists; only a damaged model asks
+    failed_ = true;
+    return 0;
+  }
   const unsigned i0 = IndexOf(oldNu);
-  if (i0 == IndexOf(oldNu + 1)) return block;
   if (!Holds(block, oldNu * kUnitSize)) return 0;
   const uint32_t moved = AllocUnits(oldNu + 1);
   if (moved == 0) return 0;

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "codec/ppm/ppm_size_classes.h"
+
 namespace kvr::ppm {
 
 inline constexpr uint32_t kUnitSize = 12;
-inline constexpr unsigned kSizeClasses = 38;
-inline constexpr uint32_t kMaxBlockUnits = 128;
 inline constexpr uint32_t kMaxHeapMegabytes = 1023;
 
 inline uint32_t Load32(const uint8_t* p) {
@@ -27,12 +27,22 @@ inline uint16_t Load16(const uint8_t* p) {
 }
 inline void Store16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, sizeof v); }
 
-// Units per size class, and the smallest class that holds u units (at u - 1).
-struct SizeClassTables {
-  uint8_t indexToUnits[kSizeClasses];
-  uint8_t unitsToIndex[kMaxBlockUnits];
+// The heap's first byte and size as a value. A walk that keeps one in a local has both in registers
+// across its stores to model records, which the compiler must otherwise assume could change them.
+struct HeapSpan {
+  uint8_t* base;
+  uint32_t size;
+  // True when [ref, ref + bytes) lies inside the heap. One comparison for both ends: ref 0 wraps to the
+  // largest value and fails like a ref past the end.
+  bool Holds(uint32_t ref, uint32_t bytes) const {
+    return int64_t(uint32_t(ref - 1)) < int64_t(size) - int64_t(bytes);
+  }
+  // Forced inline: a separate copy reads as free of effects to the optimiser, which would drop the
+  // calls to it.
+  [[gnu::always_inline]] void Prefetch(uint32_t ref) const {
+    if (ref < size) __builtin_prefetch(base + ref);
+  }
 };
-const SizeClassTables& SizeClasses();
 
 // What the rare allocation paths did since the heap was created; tests use it to prove those paths ran.
 struct HeapEvents {
@@ -62,9 +72,23 @@ class PpmHeap {
     if (lists_[0].head != 0) return Pop(0);
     return AllocRare(0);
   }
+  // Takes n one-unit blocks at once from the top of the free units, which is where n AllocContext()
+  // calls would find them while that area lasts: the k-th call's block is the returned reference
+  // less k + 1 units. 0 (nothing taken) when they don't all fit there.
+  uint32_t CutFromTop(uint32_t n) {
+    const uint32_t bytes = n * kUnitSize;
+    if (hiUnit_ - loUnit_ < bytes) return 0;
+    hiUnit_ -= bytes;
+    return hiUnit_ + bytes;
+  }
   uint32_t AllocUnits(uint32_t nu);
-  // Room for one more unit after oldNu units (oldNu <= 127); 0 when none can be had (block kept).
-  uint32_t ExpandUnits(uint32_t block, uint32_t oldNu);
+  // Room for one more unit after oldNu units; 0 when none can be had (block kept). Most steps stay
+  // within the block's class, which is decided here without a call.
+  uint32_t ExpandUnits(uint32_t block, uint32_t oldNu) {
+    if (oldNu < kMaxBlockUnits && kSizeClassTables.unitsToIndex[oldNu - 1] == kSizeClassTables.unitsToIndex[oldNu])
+      return block;
+    return MoveToLargerClass(block, oldNu);
+  }
   uint32_t ShrinkUnits(uint32_t block, uint32_t oldNu, uint32_t newNu);
   void FreeUnits(uint32_t block, uint32_t nu);
 
@@ -80,18 +104,18 @@ class PpmHeap {
   uint32_t ListCount(unsigned i) const { return lists_[i].count; }
   uint32_t ListHead(unsigned i) const { return lists_[i].head; }
   const HeapEvents& Events() const { return events_; }
+  HeapSpan Span() const { return HeapSpan{base_, size_}; }
 
   // Starts loading the record at `ref` into the cache (a hint; nothing is read when ref is outside).
-  void Prefetch(uint32_t ref) const {
-    if (ref < size_) __builtin_prefetch(base_ + ref);
-  }
+  [[gnu::always_inline]] void Prefetch(uint32_t ref) const { Span().Prefetch(ref); }
 
-  // A block reference handed in, or a free-list link, lay outside the heap. Sticky until Init().
+  // A block reference handed in, or a free-list link, lay outside the heap, or the model that lives
+  // in the heap met damage (MarkFailed). Sticky until Init().
   bool Failed() const { return failed_; }
+  void MarkFailed() { failed_ = true; }
   // True when [ref, ref + bytes) lies inside the heap; records a failure otherwise.
   bool Holds(uint32_t ref, uint32_t bytes) {
-    // One comparison for both ends: ref 0 wraps to the largest value and fails like a ref past the end.
-    if (int64_t(uint32_t(ref - 1)) < int64_t(size_) - int64_t(bytes)) return true;
+    if (Span().Holds(ref, bytes)) return true;
     failed_ = true;
     return false;
   }
@@ -102,6 +126,8 @@ class PpmHeap {
     uint32_t head = 0;
   };
 
+  // ExpandUnits when the block must move to the next class.
+  uint32_t MoveToLargerClass(uint32_t block, uint32_t oldNu);
   void Insert(uint32_t block, unsigned i, uint32_t nu);
   uint32_t Pop(unsigned i);
   uint32_t AllocRare(unsigned i);

@@ -24,7 +24,7 @@ PpmModel::PpmModel() {
 }
 
 uint8_t* PpmModel::Fail() {
-  failed_ = true;
+  heap.MarkFailed();
   std::memset(scratch_, 0, sizeof scratch_);
   return scratch_;
 }
@@ -68,7 +68,6 @@ bool PpmModel::BuildRoot() {
 
 bool PpmModel::StartModel(int order) {
   ClearMask();
-  failed_ = false;
   if (order < kMinNewModelOrder) {
     if (!hasModel_) return false;
     minContext_ = maxContext_;
@@ -98,12 +97,14 @@ void PpmModel::Restart() {
   escCount_ = 0;  // the masks are cleared when the current symbol ends
 }
 
-uint8_t* PpmModel::FindState(uint8_t* ctx, uint8_t symbol) {
-  uint8_t* s = StatesOf(ctx);
-  for (const uint8_t* const end = s + (uint32_t(NumStats(ctx)) + 1) * kStateSize; s != end; s += kStateSize)
+inline uint8_t* PpmModel::FindState(HeapSpan h, const uint8_t* ctx, uint8_t symbol) {
+  const uint32_t bytes = (uint32_t(NumStats(ctx)) + 1) * kStateSize;
+  const uint32_t ref = StatsRef(ctx);
+  if (!h.Holds(ref, bytes)) return Fail(), nullptr;
+  uint8_t* s = h.base + ref;
+  for (const uint8_t* const end = s + bytes; s != end; s += kStateSize)
     if (Symbol(s) == symbol) return s;
-  Fail();
-  return nullptr;
+  return Fail(), nullptr;
 }
 
 void PpmModel::Rescale() {
@@ -179,18 +180,20 @@ void PpmModel::BecomeBinary(uint8_t* ctx, const uint8_t* st, uint32_t n, uint32_
 }
 
 void PpmModel::UpdateModel() {
+  const HeapSpan h = heap.Span();
   uint8_t* fs = foundState_;
   const uint8_t fSymbol = Symbol(fs);
   const uint32_t fFreq = Freq(fs);
   uint32_t fSuccessor = Successor(fs);
-  uint8_t* minCtx = Context(minContext_);
+  const uint32_t minRef = minContext_;
+  uint8_t* minCtx = Context(h, minRef);
   uint8_t* p = nullptr;
   if (fFreq < kInheritFreqLimit && Suffix(minCtx) != 0) {
-    uint8_t* pc = Context(Suffix(minCtx));
+    uint8_t* pc = Context(h, Suffix(minCtx));
     if (NumStats(pc) != 0) {
-      p = FindState(pc, fSymbol);
+      p = FindState(h, pc, fSymbol);
       if (p == nullptr) return;
-      if (p != StatesOf(pc) && Freq(p) >= Freq(p - kStateSize)) {
+      if (p != h.base + StatsRef(pc) && Freq(p) >= Freq(p - kStateSize)) {
         SwapStates(p, p - kStateSize);
         p -= kStateSize;
       }
@@ -204,131 +207,146 @@ void PpmModel::UpdateModel() {
     }
   }
   if (orderFall_ == 0 && fSuccessor != 0) {
-    const uint32_t next = CreateSuccessors(true, p, minContext_);
+    const uint32_t next = CreateSuccessors(true, p, minRef);
     if (next == 0) return Restart();
     SetSuccessor(fs, next);
     maxContext_ = next;
     return;
   }
   const uint32_t textPos = heap.TextPos();
-  if (textPos >= heap.Size()) return void(Fail());
-  heap.Base()[textPos] = fSymbol;
+  const uint32_t unitsStart = heap.UnitsStart();
+  if (textPos >= h.size) return void(Fail());
+  h.base[textPos] = fSymbol;
   heap.SetTextPos(textPos + 1);
   uint32_t successor = textPos + 1;
-  if (successor >= heap.UnitsStart()) return Restart();
+  if (successor >= unitsStart) return Restart();
   if (fSuccessor == 0)
-    fSuccessor = ReduceOrder(p, minContext_);
-  else if (fSuccessor < heap.UnitsStart())
-    fSuccessor = CreateSuccessors(false, p, minContext_);
+    fSuccessor = ReduceOrder(p, minRef);
+  else if (fSuccessor < unitsStart)
+    fSuccessor = CreateSuccessors(false, p, minRef);
   if (Failed()) return;
   if (fSuccessor == 0) return Restart();
   if (--orderFall_ == 0) {
     successor = fSuccessor;
-    if (maxContext_ != minContext_) heap.SetTextPos(heap.TextPos() - 1);
+    if (maxContext_ != minRef) heap.SetTextPos(heap.TextPos() - 1);
   }
   const uint32_t ns = NumStats(minCtx);
   const uint32_t s0 = SummFreq(minCtx) - ns - fFreq;
   uint32_t pcRef = maxContext_;
-  for (int steps = 0; pcRef != minContext_; ++steps) {
-    uint8_t* pc = Context(pcRef);
-    if (steps > kMaxOrder || Failed()) return void(Fail());
-    heap.Prefetch(Suffix(pc));
-    if (!AddSymbolTo(pc, ns, s0, fSymbol, fFreq, successor)) return Restart();
+  for (int steps = 0; pcRef != minRef; ++steps) {
+    if (steps > kMaxOrder || !h.Holds(pcRef, kUnitSize)) return void(Fail());
+    uint8_t* pc = h.base + pcRef;
     pcRef = Suffix(pc);
+    h.Prefetch(pcRef);
+    if (!AddSymbolTo(h, pc, ns, s0, fSymbol, fFreq, successor)) return Failed() ? void() : Restart();
   }
   maxContext_ = fSuccessor;
 }
 
 // Adds the symbol that was escaped from `pc` with a frequency inherited from where it was found.
-// False when the heap has no room (the model restarts).
-bool PpmModel::AddSymbolTo(uint8_t* pc, uint32_t ns, uint32_t s0, uint8_t fSymbol, uint32_t fFreq,
-                           uint32_t successor) {
+// False when the heap has no room (the model restarts) or the context's states lie outside it (a
+// failure).
+inline bool PpmModel::AddSymbolTo(HeapSpan h, uint8_t* pc, uint32_t ns, uint32_t s0, uint8_t fSymbol,
+                           uint32_t fFreq, uint32_t successor) {
   const uint32_t m = NumStats(pc);
+  uint32_t statsRef = StatsRef(pc);
+  uint32_t summ = SummFreq(pc);
   if (m != 0) {
     if ((m & 1) != 0) {
-      const uint32_t grown = heap.ExpandUnits(StatsRef(pc), (m + 1) >> 1);
-      if (grown == 0) return false;
-      Store32(pc + kCtxStats, grown);
+      statsRef = heap.ExpandUnits(statsRef, (m + 1) >> 1);
+      if (statsRef == 0) return false;
     }
-    if (3 * m + 1 < ns) SetSummFreq(pc, SummFreq(pc) + 1u);
+    summ = uint16_t(summ + (3 * m + 1 < ns ? 1u : 0u));
   } else {
-    const uint32_t a = heap.AllocUnits(1);  // a whole unit inside the heap, or 0
-    if (a == 0) return false;
-    uint8_t* s = heap.Base() + a;
+    statsRef = heap.AllocUnits(1);  // a whole unit inside the heap, or 0
+    if (statsRef == 0) return false;
+    uint8_t* s = h.base + statsRef;
     std::memcpy(s, OneState(pc), kStateSize);
-    Store32(pc + kCtxStats, a);
-    SetFreq(s, Freq(s) < kDoubledFreqLimit ? 2u * Freq(s) : kGrownBinaryFreq);
-    SetSummFreq(pc, Freq(s) + initEsc_ + (ns > 2 ? 1u : 0u));
+    const uint32_t grown = Freq(s) < kDoubledFreqLimit ? 2u * Freq(s) : kGrownBinaryFreq;
+    SetFreq(s, grown);
+    summ = uint16_t(grown + initEsc_ + (ns > 2 ? 1u : 0u));
   }
-  const uint32_t summ = SummFreq(pc);
   const uint32_t cf = 2 * fFreq * (summ + 6);
   const uint32_t sf = s0 + summ;
   uint32_t freq;
   if (cf < 6 * sf) {
     freq = 1 + (cf > sf ? 1 : 0) + (cf >= 4 * sf ? 1 : 0);
-    SetSummFreq(pc, summ + 4);
+    summ += 4;
   } else {
     freq = 4 + (cf > 9 * sf ? 1 : 0) + (cf > 12 * sf ? 1 : 0) + (cf > 15 * sf ? 1 : 0);
-    SetSummFreq(pc, summ + freq);
+    summ += freq;
   }
-  pc[kCtxNumStats] = uint8_t(m + 1);
-  uint8_t* states = StatesOf(pc);
-  uint8_t* s = states + (m + 1) * kStateSize;
+  // The grown array holds m + 2 states; ExpandUnits checked the old one only.
+  if (!h.Holds(statsRef, (m + 2) * kStateSize)) return Fail(), false;
+  uint8_t* s = h.base + statsRef + (m + 1) * kStateSize;
   s[0] = fSymbol;
   SetFreq(s, freq);
   SetSuccessor(s, successor);
-  if (fSymbol >= kHighSymbol) pc[kCtxFlags] |= kFlagHighSymbol;
+  // The context's head in one go: count, flags, total and the states' place.
+  uint8_t head[kCtxSuffix];
+  head[kCtxNumStats] = uint8_t(m + 1);
+  head[kCtxFlags] = uint8_t(Flags(pc) | (fSymbol >= kHighSymbol ? kFlagHighSymbol : 0));
+  Store16(head + kCtxSummFreq, uint16_t(summ));
+  Store32(head + kCtxStats, statsRef);
+  std::memcpy(pc, head, sizeof head);
   return true;
 }
 
-// The state of `sym` in pc, met on a walk down the suffix chain, with its frequency raised: by `step`
-// (1 while building successors, 2 while reducing the order) in a context of several symbols; by 1 in
-// a binary one, below 24 and only over a binary suffix while building, below 32 while reducing.
-uint8_t* PpmModel::StepDownState(uint8_t* pc, uint8_t sym, uint32_t step) {
-  heap.Prefetch(Suffix(pc));  // where the walk goes next, fetched while pc's states are searched
+// The state of `sym` in pc, met on a walk down the suffix chain while the order is reduced, with its
+// frequency raised: by 2 in a context of several symbols, by 1 below 32 in a binary one.
+uint8_t* PpmModel::StepDownState(uint8_t* pc, uint8_t sym) {
   if (NumStats(pc) != 0) {
-    uint8_t* p = FindState(pc, sym);
+    uint8_t* p = FindState(heap.Span(), pc, sym);
     if (p != nullptr && Freq(p) < kSuffixFreqLimit) {
-      SetFreq(p, Freq(p) + step);
-      SetSummFreq(pc, SummFreq(pc) + step);
+      SetFreq(p, Freq(p) + 2u);
+      SetSummFreq(pc, SummFreq(pc) + 2u);
     }
     return p;
   }
   uint8_t* p = OneState(pc);
-  // The frequency test comes first: it often spares reading the suffix.
-  const bool grows = step == 1 ? Freq(p) < kCreateBinaryLimit && NumStats(Context(Suffix(pc))) == 0
-                               : Freq(p) < kBinarySuffixLimit;
-  if (grows) SetFreq(p, Freq(p) + 1u);
+  if (Freq(p) < kBinarySuffixLimit) SetFreq(p, Freq(p) + 1u);
   return p;
 }
 
+// Walks down from pcRef while the states of the found symbol still lead to upBranch (the text),
+// raising each such state as it is met, and builds the missing contexts for them. 0 on a failure or
+// when the heap has no room.
 uint32_t PpmModel::CreateSuccessors(bool skip, uint8_t* p, uint32_t pcRef) {
+  const HeapSpan h = heap.Span();
   uint8_t* fs = foundState_;
   const uint32_t upBranch = Successor(fs);
   const uint8_t sym = Symbol(fs);
   uint8_t* ps[kMaxPathStates];
   uint32_t numPs = 0;
-  uint8_t* pc = Context(pcRef);
+  uint8_t* pc = Context(h, pcRef);
   bool walk = true;
   if (!skip) {
     ps[numPs++] = fs;
-    if (Suffix(pc) == 0) walk = false;
+    walk = Suffix(pc) != 0;
   }
   // Every pass adds a state or leaves, so the walk ends within kMaxPathStates passes even on a failed
   // reference; failures are looked at once, after it.
   while (walk) {
-    if (p != nullptr) {
-      pcRef = Suffix(pc);
-      pc = Context(pcRef);
-    } else {
-      pcRef = Suffix(pc);
-      pc = Context(pcRef);
-      p = StepDownState(pc, sym, 1);
-      if (p == nullptr) return 0;
+    pcRef = Suffix(pc);
+    pc = Context(h, pcRef);
+    if (p == nullptr) {
+      h.Prefetch(Suffix(pc));  // where the walk goes next, fetched while pc's states are searched
+      if (NumStats(pc) != 0) {
+        p = FindState(h, pc, sym);
+        if (p == nullptr) return 0;
+        if (Freq(p) < kSuffixFreqLimit) {
+          SetFreq(p, Freq(p) + 1u);
+          SetSummFreq(pc, SummFreq(pc) + 1u);
+        }
+      } else {
+        p = OneState(pc);
+        // The frequency test comes first: it often spares reading the suffix.
+        if (Freq(p) < kCreateBinaryLimit && NumStats(Context(h, Suffix(pc))) == 0) SetFreq(p, Freq(p) + 1u);
+      }
     }
     if (Successor(p) != upBranch) {
       pcRef = Successor(p);
-      pc = Context(pcRef);
+      pc = Context(h, pcRef);
       break;
     }
     if (numPs == kMaxPathStates) return void(Fail()), 0;
@@ -338,19 +356,18 @@ uint32_t PpmModel::CreateSuccessors(bool skip, uint8_t* p, uint32_t pcRef) {
   }
   if (Failed()) return 0;
   if (numPs == 0) return pcRef;
-  return BuildBinaryChain(ps, numPs, pc, pcRef, sym, upBranch);
+  return BuildBinaryChain(h, ps, numPs, pc, pcRef, sym, upBranch);
 }
 
 // Builds the missing contexts of the next position, one binary context per collected state, from
 // the shortest (whose suffix is pc) to the longest.
-uint32_t PpmModel::BuildBinaryChain(uint8_t* const* ps, uint32_t numPs, uint8_t* pc, uint32_t pcRef, uint8_t sym,
-                                    uint32_t upBranch) {
-  if (!heap.Holds(upBranch, 1)) return void(Fail()), 0;
-  const uint8_t sym2 = heap.Base()[upBranch];
-  const uint8_t flags = uint8_t((sym >= kHighSymbol ? kFlagHighLead : 0) + (sym2 >= kHighSymbol ? kFlagHighSymbol : 0));
+inline uint32_t PpmModel::BuildBinaryChain(HeapSpan h, uint8_t* const* ps, uint32_t numPs, const uint8_t* pc,
+                                    uint32_t pcRef, uint8_t sym, uint32_t upBranch) {
+  if (!h.Holds(upBranch, 1)) return void(Fail()), 0;
+  const uint8_t sym2 = h.base[upBranch];
   uint32_t f;
   if (NumStats(pc) != 0) {
-    const uint8_t* q = FindState(pc, sym2);
+    const uint8_t* q = FindState(h, pc, sym2);
     if (q == nullptr) return 0;
     const uint32_t cf = Freq(q) - 1u;
     const uint32_t s0 = SummFreq(pc) - NumStats(pc) - cf;
@@ -361,18 +378,25 @@ uint32_t PpmModel::BuildBinaryChain(uint8_t* const* ps, uint32_t numPs, uint8_t*
       f = 1 + (cf + 2 * s0 - 3) / s0;
     }
   } else {
-    f = Freq(OneState(pc));
+    f = Freq(pc + kCtxOneState);
   }
+  // Every new context has this head (count, flags, its one state) and its own suffix.
+  uint8_t record[kCtxSuffix];
+  record[kCtxNumStats] = 0;
+  record[kCtxFlags] = uint8_t((sym >= kHighSymbol ? kFlagHighLead : 0) + (sym2 >= kHighSymbol ? kFlagHighSymbol : 0));
+  record[kCtxOneState] = sym2;
+  SetFreq(record + kCtxOneState, f);
+  SetSuccessor(record + kCtxOneState, upBranch + 1);
+  uint64_t head;
+  static_assert(sizeof head == sizeof record);
+  std::memcpy(&head, record, sizeof head);
+  // The whole chain comes from the top of the free units when it fits there, as the calls would.
+  uint32_t top = heap.CutFromTop(numPs);
   for (uint32_t i = numPs; i-- > 0;) {
-    const uint32_t ctxRef = heap.AllocContext();  // a whole unit inside the heap, or 0
+    const uint32_t ctxRef = top != 0 ? (top -= kUnitSize) : heap.AllocContext();  // a whole unit inside the heap, or 0
     if (ctxRef == 0) return 0;
-    uint8_t* c = heap.Base() + ctxRef;
-    c[kCtxNumStats] = 0;
-    c[kCtxFlags] = flags;
-    uint8_t* one = OneState(c);
-    one[0] = sym2;
-    SetFreq(one, f);
-    SetSuccessor(one, upBranch + 1);
+    uint8_t* c = h.base + ctxRef;
+    std::memcpy(c, &head, sizeof head);
     Store32(c + kCtxSuffix, pcRef);
     SetSuccessor(ps[i], ctxRef);
     pcRef = ctxRef;
@@ -397,7 +421,7 @@ uint32_t PpmModel::ReduceOrder(uint8_t* p, uint32_t pcRef) {
       if (Suffix(pc) == 0) return pcRef;
       pcRef = Suffix(pc);
       pc = Context(pcRef);
-      p = StepDownState(pc, sym, 2);
+      p = StepDownState(pc, sym);
       if (p == nullptr) return 0;
     }
     if (Successor(p) != 0) break;

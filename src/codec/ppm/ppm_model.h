@@ -84,34 +84,43 @@ class PpmModel {
   bool HasModel() const { return hasModel_; }
   // Forgets the model after a failure, so that only a new model can follow.
   void Discard() { hasModel_ = false; }
-  bool Failed() const { return (int(failed_) | int(heap.Failed())) != 0; }
+  // A followed reference or a count was found damaged (the model and the heap share one flag).
+  bool Failed() const { return heap.Failed(); }
   int MaxOrder() const { return maxOrder_; }
   const ModelEvents& Events() const { return events_; }
 
   // ---- Per-symbol steps. A symbol step begins with BeginSymbol() and ends with EndSymbol(). ----
+  // The steps that follow references take the heap's span (heap.Span()); a coding loop that holds it
+  // in a local keeps it in registers. Each has a form that fetches it for callers that don't.
 
-  uint8_t* BeginSymbol() {
+  uint8_t* BeginSymbol(HeapSpan h) {
     minContext_ = maxContext_;
-    return Context(minContext_);
+    return Context(h, minContext_);
   }
+  uint8_t* BeginSymbol() { return BeginSymbol(heap.Span()); }
   // The states of a context with numStats >= 1, checked against the heap.
-  uint8_t* StatesOf(const uint8_t* ctx) {
+  uint8_t* StatesOf(HeapSpan h, const uint8_t* ctx) {
     const uint32_t ref = StatsRef(ctx);
-    if (heap.Holds(ref, (uint32_t(NumStats(ctx)) + 1) * kStateSize)) return heap.Base() + ref;
-    return Fail();
+    return h.Holds(ref, (uint32_t(NumStats(ctx)) + 1) * kStateSize) ? h.base + ref : Fail();
   }
+  uint8_t* StatesOf(const uint8_t* ctx) { return StatesOf(heap.Span(), ctx); }
 
   // Binary context: the probability (of 2^14) that its one symbol comes next.
-  uint16_t* BinaryProbability(uint8_t* ctx) {
-    const uint8_t* suffix = Context(Suffix(ctx));
-    // An escape continues in the suffix, and the update after a found symbol searches it: fetch its
-    // states now (a root-only model has none, and the hint reads nothing outside the heap).
-    if (NumStats(suffix) != 0) heap.Prefetch(StatsRef(suffix));
+  uint16_t* BinaryProbability(HeapSpan h, uint8_t* ctx) {
+    const uint8_t* suffix = Context(h, Suffix(ctx));
+    // The suffix's states field, or its one state's successor when it is binary too, share a place.
+    // States: an escape continues in the suffix, and the update after a found symbol searches it.
+    // Successor: the symbol leads there from the suffix, which makes it the suffix of the context
+    // the symbol leads to from here, read when the next symbol starts. Fetch either now (the hint
+    // reads nothing outside the heap).
+    static_assert(kCtxStats == kCtxOneState + kStateSuccessor);
+    h.Prefetch(StatsRef(suffix));
     uint32_t col = uint32_t(kModelTables.suffixColumn[NumStats(suffix)]) + prevSuccess_ + Flags(ctx);
     col = (col & 0xFF) + (runLength_ < 0 ? 32 : 0);
     const uint32_t row = kModelTables.quant[(Freq(OneState(ctx)) - 1) & 0xFF];
     return &binSumm_[row][col & (kBinColumns - 1)];
   }
+  uint16_t* BinaryProbability(uint8_t* ctx) { return BinaryProbability(heap.Span(), ctx); }
   void BinaryFound(uint8_t* ctx, uint16_t* bs) {
     uint8_t* st = OneState(ctx);
     foundState_ = st;
@@ -161,30 +170,31 @@ class PpmModel {
 
   // After an escape: moves to the next shorter context that has unmasked symbols. Null when the escape
   // leaves the root (or the model fails).
-  uint8_t* NextMaskedContext() {
+  uint8_t* NextMaskedContext(HeapSpan h) {
     for (int steps = 0; steps <= kMaxOrder; ++steps) {
       ++orderFall_;
-      uint8_t* ctx = Context(minContext_);
+      uint8_t* ctx = Context(h, minContext_);
       minContext_ = Suffix(ctx);
       if (minContext_ == 0) return nullptr;
-      ctx = Context(minContext_);
+      ctx = Context(h, minContext_);
       if (NumStats(ctx) != numMasked_) {
         // The estimator reads the suffix first; have the states on their way meanwhile.
-        heap.Prefetch(StatsRef(ctx));
+        h.Prefetch(StatsRef(ctx));
         return ctx;
       }
     }
     return Fail(), nullptr;
   }
+  uint8_t* NextMaskedContext() { return NextMaskedContext(heap.Span()); }
 
   // Masked context: the escape estimator and its escape frequency.
-  SeeContext* ChooseSee(const uint8_t* ctx, uint32_t& escapeFreq) {
+  SeeContext* ChooseSee(HeapSpan h, const uint8_t* ctx, uint32_t& escapeFreq) {
     const uint32_t n = NumStats(ctx);
     if (n == 255) {
       escapeFreq = 1;
       return &dummySee_;
     }
-    const uint8_t* suffix = Context(Suffix(ctx));
+    const uint8_t* suffix = Context(h, Suffix(ctx));
     uint32_t col = Flags(ctx) + (SummFreq(ctx) > 11 * (n + 1) ? 1u : 0u) +
                    (2 * n < uint32_t(NumStats(suffix)) + numMasked_ ? 2u : 0u);
     SeeContext* see = &see_[kModelTables.quant[n + 2] - 3][col & (kSeeColumns - 1)];
@@ -193,15 +203,16 @@ class PpmModel {
     escapeFreq = r != 0 ? r : 1;
     return see;
   }
+  SeeContext* ChooseSee(const uint8_t* ctx, uint32_t& escapeFreq) { return ChooseSee(heap.Span(), ctx, escapeFreq); }
   // Room for the unmasked states of the largest context, and one more slot that a walk may write.
   static constexpr uint32_t kCollectSlots = 257;
   // Collects the first n - numMasked unmasked states of a masked context in array order; returns
   // their number (0 when the context holds fewer than it should, which only a damaged model does).
   // Whether a state is masked follows no pattern a branch predictor could learn, so the walk has no
   // branch on it: every state is written to the next free slot, which only an unmasked one keeps.
-  uint32_t CollectUnmasked(uint8_t* ctx, uint8_t* (&ps)[kCollectSlots], uint32_t& hiSum) {
+  uint32_t CollectUnmasked(HeapSpan h, uint8_t* ctx, uint8_t* (&ps)[kCollectSlots], uint32_t& hiSum) {
     const uint32_t n = NumStats(ctx);
-    uint8_t* s = StatesOf(ctx);
+    uint8_t* s = StatesOf(h, ctx);
     if (n <= numMasked_) return Fail(), 0;
     const uint32_t want = n - numMasked_;
     const uint8_t esc = escCount_;
@@ -221,6 +232,9 @@ class PpmModel {
     hiSum = sum;
     if (got != want) return Fail(), 0;
     return got;
+  }
+  uint32_t CollectUnmasked(uint8_t* ctx, uint8_t* (&ps)[kCollectSlots], uint32_t& hiSum) {
+    return CollectUnmasked(heap.Span(), ctx, ps, hiSum);
   }
   void MaskedFound(uint8_t* ctx, uint8_t* p, SeeContext* see) {
     if (see->shift < kSeePeriodBits && --see->count == 0) {
@@ -261,10 +275,8 @@ class PpmModel {
   static constexpr int kFailedSymbol = -2;
 
   // Checked access to a context record.
-  uint8_t* Context(uint32_t ref) {
-    if (heap.Holds(ref, kUnitSize)) return heap.Base() + ref;
-    return Fail();
-  }
+  uint8_t* Context(uint32_t ref) { return Context(heap.Span(), ref); }
+  uint8_t* Context(HeapSpan h, uint32_t ref) { return h.Holds(ref, kUnitSize) ? h.base + ref : Fail(); }
 
   // For tests.
   uint16_t BinSumm(unsigned row, unsigned col) const { return binSumm_[row][col]; }
@@ -288,18 +300,18 @@ class PpmModel {
   void Rescale();
   void BecomeBinary(uint8_t* ctx, const uint8_t* st, uint32_t n, uint32_t escFreq);
   void UpdateModel();
-  bool AddSymbolTo(uint8_t* pc, uint32_t ns, uint32_t s0, uint8_t fSymbol, uint32_t fFreq, uint32_t successor);
-  uint8_t* StepDownState(uint8_t* pc, uint8_t sym, uint32_t step);
+  bool AddSymbolTo(HeapSpan h, uint8_t* pc, uint32_t ns, uint32_t s0, uint8_t fSymbol, uint32_t fFreq,
+                   uint32_t successor);
+  uint8_t* StepDownState(uint8_t* pc, uint8_t sym);
   uint32_t CreateSuccessors(bool skip, uint8_t* p, uint32_t pcRef);
-  uint32_t BuildBinaryChain(uint8_t* const* ps, uint32_t numPs, uint8_t* pc, uint32_t pcRef, uint8_t sym,
-                            uint32_t upBranch);
+  uint32_t BuildBinaryChain(HeapSpan h, uint8_t* const* ps, uint32_t numPs, const uint8_t* pc,
+                            uint32_t pcRef, uint8_t sym, uint32_t upBranch);
   uint32_t ReduceOrder(uint8_t* p, uint32_t pcRef);
   // The state of `symbol` in a context with several symbols; null (and a failure) when missing.
-  uint8_t* FindState(uint8_t* ctx, uint8_t symbol);
+  uint8_t* FindState(HeapSpan h, const uint8_t* ctx, uint8_t symbol);
   uint32_t RefOf(const uint8_t* p) const { return uint32_t(p - heap.Base()); }
 
   bool hasModel_ = false;
-  bool failed_ = false;
   int maxOrder_ = 0;
   uint32_t minContext_ = 0;
   uint32_t maxContext_ = 0;

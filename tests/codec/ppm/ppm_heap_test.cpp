@@ -138,6 +138,25 @@ TEST_F(PpmHeapTest, ReferencesOutsideTheHeapAreRefused) {
   EXPECT_FALSE(heap.Failed());
   EXPECT_EQ(heap.ExpandUnits(heap.Size() - kUnitSize, 2), 0u);
   EXPECT_TRUE(heap.Failed());
+  heap.Init();
+  const uint32_t largest = heap.AllocUnits(kMaxBlockUnits);
+  EXPECT_EQ(heap.ExpandUnits(largest, kMaxBlockUnits), 0u);  // no class above; only damage asks
+  EXPECT_TRUE(heap.Failed());
+}
+
+TEST_F(PpmHeapTest, ARunCutFromTheTopIsWhereSingleContextsWouldLand) {
+  PpmHeap single;
+  ASSERT_TRUE(single.Allocate(kOneMiB));
+  const uint32_t top = heap.CutFromTop(5);
+  for (uint32_t k = 0; k < 5; ++k) EXPECT_EQ(single.AllocContext(), top - (k + 1) * kUnitSize) << k;
+  EXPECT_EQ(heap.HiUnit(), single.HiUnit());
+  // Near the bottom of the gap: a run that does not fit takes nothing; one that just fits empties it.
+  while (heap.HiUnit() - heap.LoUnit() > 3 * kUnitSize) ASSERT_NE(heap.AllocContext(), 0u);
+  const uint32_t hi = heap.HiUnit();
+  EXPECT_EQ(heap.CutFromTop(4), 0u);
+  EXPECT_EQ(heap.HiUnit(), hi);
+  EXPECT_EQ(heap.CutFromTop(3), hi);
+  EXPECT_EQ(heap.HiUnit(), heap.LoUnit());
 }
 
 TEST(PpmHeap, SizeChangesReplaceAndEmptyHeapsRefuseEverything) {
