@@ -13,13 +13,16 @@ namespace {
 constexpr size_t kPiece = 1u << 16;  // bytes solved together and priced alike
 constexpr Price kUnreached = std::numeric_limits<Price>::max();
 constexpr uint32_t kUnknown = std::numeric_limits<uint32_t>::max();
+constexpr uint32_t kMinChainMatch = 3;  // shorter ones come from the pair distances
 
 }  // namespace
 
 OptimalParser::OptimalParser(const MatchFinder& finder, const DistanceSlots& slots, const OptimalParams& params)
     : finder_(finder), slots_(slots), params_(params), prices_(slots) {}
 
-void OptimalParser::Parse(size_t begin, size_t end, SymbolHistory& history, std::vector<Token>& tokens) {
+void OptimalParser::Parse(size_t begin, size_t end, SymbolHistory& history, std::vector<Token>& tokens,
+                          TreeSource source) {
+  source_ = source;
   for (size_t at = begin; at < end;) {
     const size_t count = std::min(kPiece, end - at);
     matches_.clear();
@@ -56,6 +59,15 @@ void OptimalParser::Solve(size_t begin, size_t count) {
 
 void OptimalParser::FindMatches(size_t pos, size_t i, uint32_t limit) {
   firstMatch_[i] = uint32_t(matches_.size());
+  if (source_.tree != nullptr) {
+    // Positions are searched in order; the tree's two-byte candidates are left to the pair distances.
+    found_.resize(BtMatchFinder::kMaxMatches);
+    const unsigned n = source_.tree->Find(pos + source_.shift, limit, found_.data());
+    for (unsigned m = 0; m < n; ++m)
+      if (found_[m].length >= kMinChainMatch) matches_.push_back(found_[m]);
+    matchCount_[i] = uint16_t(matches_.size() - firstMatch_[i]);
+    return;
+  }
   finder_.ForEachLonger(pos, limit, params_.depth, params_.nice, [&](uint32_t length, uint32_t distance) {
     matches_.push_back({length, distance});
   });
