@@ -80,8 +80,9 @@ void OptimalParser::Expand(size_t begin, size_t i, size_t count, size_t& skipUnt
   const uint8_t* data = finder_.Data();
   const size_t pos = begin + i;
   Price literal = prices_.Literal(data[pos]);
-  if (state.lastDistance != 0 && data[pos - state.lastDistance] == data[pos])
-    literal = std::min(literal, prices_.LastDistanceByte());
+  // The byte a distance back is often far from the cache: only looked at when it could pay.
+  if (prices_.LastDistanceByte() < literal && state.lastDistance != 0 && data[pos - state.lastDistance] == data[pos])
+    literal = prices_.LastDistanceByte();
   Relax(i + 1, node.cost + literal, 1, 0);
   const uint32_t limit = uint32_t(std::min<size_t>(count - i, kMaxMatchLength));
   if (limit < 2) return;
