@@ -20,10 +20,9 @@ opts=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-find /usr/include -type f -name '*.h' -print0 2>/dev/null | sort -z | xargs -0 cat 2>/dev/null |
-  head -c $((mb << 20)) > "$work/text" || true
-find /usr/bin /usr/lib/x86_64-linux-gnu -maxdepth 1 -type f -size +100k -print0 2>/dev/null | sort -z |
-  xargs -0 cat 2>/dev/null | head -c $((mb << 20)) > "$work/binary" || true
+# The same corpora as compare_m7.sh.
+source bench/corpora.sh
+write_header_corpora "$work" "$mb"
 
 # CPU seconds (user + system) of one command and its children; its output goes to the file named first.
 cpu() {
