@@ -46,7 +46,10 @@ constexpr unsigned kTopHashBytes = 4;
 // Its candidates come from a binary tree, which finds far more of the long matches of text than a
 // chain walk of the same cost.
 constexpr OptimalParams kTopParams{24, 96, 1};
-constexpr unsigned kTreeHashBits = 20;
+constexpr unsigned kTreeHashBits = 18;
+// The tree costs nine bytes per position it spans: it reaches 3 MiB back, which keeps a 4 MiB window
+// at about 70 MiB of memory in all; repeats and the replay still reach the whole window.
+constexpr uint32_t kTreeReach = uint32_t(3) << 20;
 
 struct Segment {
   size_t begin;  // entry offsets
@@ -148,7 +151,7 @@ ErrorCode HuffmanLzEncoder::EncodeStream(const EncodeRequest& request, ByteSourc
       state.ResetFinder(std::min(windowSize, slots.MaxDistance()), level, request.size);
       state.windowPos = 0;
     } else {
-      state.finder.SetIndex(ParamsForLevel(level).index);
+      state.finder.SetIndex(level == kMaxLevel ? FinderIndex::kPairs : ParamsForLevel(level).index);
     }
     state.SyncTree(level, request.size);
     state.used = true;
@@ -174,7 +177,7 @@ ErrorCode HuffmanLzEncoder::EncodeStream(const EncodeRequest& request, ByteSourc
 void HuffmanLzEncoder::State::ResetFinder(uint32_t maxDistance, unsigned level, uint64_t entrySize) {
   const ParseParams params = ParamsForLevel(level);
   if (level == kMaxLevel)
-    finder.Reset(maxDistance, kTopHashBits, kTopHashBytes);
+    finder.Reset(maxDistance, kTopHashBits, kTopHashBytes, FinderIndex::kPairs);  // the tree finds the rest
   else
     finder.Reset(maxDistance, MatchFinder::kDefaultHashBits, params.hashBytes, params.index);
   // History is dropped when the buffer is full. With chains a position costs five bytes and one chunk
@@ -192,9 +195,10 @@ void HuffmanLzEncoder::State::SyncTree(unsigned level, uint64_t entrySize) {
     return;
   }
   if (treeLive) return;
-  tree.Reset(finder.MaxDistance(), {kTopParams.depth, kTopParams.nice}, kTreeHashBits);
-  const size_t history = std::min<size_t>(finder.Size(), finder.MaxDistance());
-  tree.Reserve(size_t(std::min<uint64_t>(history + entrySize, uint64_t(finder.MaxDistance()) + kChunk)));
+  const uint32_t reach = std::min(finder.MaxDistance(), kTreeReach);
+  tree.Reset(reach, {kTopParams.depth, kTopParams.nice}, kTreeHashBits);
+  const size_t history = std::min<size_t>(finder.Size(), reach);
+  tree.Reserve(size_t(std::min<uint64_t>(history + entrySize, uint64_t(reach) + kChunk)));
   tree.Append({finder.Data() + finder.Size() - history, history}, true);
   treeLive = true;
 }

@@ -14,6 +14,9 @@ constexpr size_t kPiece = 1u << 16;  // bytes solved together and priced alike
 constexpr Price kUnreached = std::numeric_limits<Price>::max();
 constexpr uint32_t kUnknown = std::numeric_limits<uint32_t>::max();
 constexpr uint32_t kMinChainMatch = 3;  // shorter ones come from the pair distances
+// Of the positions inside a match taken whole, the tree gets only the last few (a later match may start
+// near its end); the rest repeat what the tree holds already.
+constexpr size_t kKeptInTree = 16;
 
 }  // namespace
 
@@ -58,6 +61,8 @@ void OptimalParser::Solve(size_t begin, size_t count) {
 }
 
 void OptimalParser::FindMatches(size_t pos, size_t i, uint32_t limit) {
+  // With one solve a position's matches are used once, right away: only those of one are kept.
+  if (params_.passes == 1) matches_.clear();
   firstMatch_[i] = uint32_t(matches_.size());
   if (source_.tree != nullptr) {
     // Positions are searched in order; the tree's two-byte candidates are left to the pair distances.
@@ -149,6 +154,7 @@ void OptimalParser::Expand(size_t begin, size_t i, size_t count, size_t& skipUnt
   if (longest != 0) {
     Relax(i + longest, node.cost + longestPrice, longest, longestDistance);
     skipUntil = i + longest;
+    if (source_.tree != nullptr) source_.tree->PassOver(begin + skipUntil - kKeptInTree + source_.shift);
   }
 }
 
