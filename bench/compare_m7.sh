@@ -21,10 +21,8 @@ opts=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-find /usr/include -type f -name '*.h' -print0 2>/dev/null | sort -z | xargs -0 cat 2>/dev/null |
-  head -c $((mb << 20)) > "$work/text" || true
-find /usr/bin /usr/lib/x86_64-linux-gnu -maxdepth 1 -type f -size +100k -print0 2>/dev/null | sort -z |
-  xargs -0 cat 2>/dev/null | head -c $((mb << 20)) > "$work/binary" || true
+source bench/corpora.sh
+write_header_corpora "$work" "$mb"
 
 seconds() { local s e; s=$(date +%s.%N); "$@" >/dev/null; e=$(date +%s.%N); python3 -c "print($e-$s)"; }
 ratio() { python3 -c "print(f'{$1/$2:.3f}')"; }

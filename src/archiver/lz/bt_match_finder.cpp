@@ -107,6 +107,13 @@ void BtMatchFinder::Skip(size_t pos) {
   for (; inserted_ < pos && inserted_ < size_; ++inserted_) Insert(inserted_, 0, nullptr);
 }
 
+void BtMatchFinder::PassOver(size_t pos) {
+  if (pos <= inserted_) return;
+  LinkPending(inserted_);
+  if (treeEnd_ == inserted_) treeEnd_ = std::min(pos, size_);  // else the pending ones link in order later
+  inserted_ = std::min(pos, size_);
+}
+
 unsigned BtMatchFinder::Find(size_t pos, uint32_t limit, Match* out) {
   if (pos < inserted_ || pos >= size_) return 0;
   Skip(pos);

@@ -54,6 +54,9 @@ class BtMatchFinder {
   unsigned Find(size_t pos, uint32_t limit, Match* out);
   // Inserts every position before `pos` without reporting matches.
   void Skip(size_t pos);
+  // Leaves the positions from the next one up to `pos` out of the trees (they lie inside a long match,
+  // whose earlier copy is in them already): cheaper than Skip, at the price of matches starting there.
+  void PassOver(size_t pos);
 
  private:
   unsigned Insert(size_t pos, uint32_t limit, Match* out);

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "archiver/lz/bit_writer.h"
+#include "archiver/lz/bt_match_finder.h"
 #include "archiver/lz/entry_filters.h"
 #include "archiver/lz/huffman_block.h"
 #include "archiver/lz/lz_codes.h"
@@ -42,6 +43,13 @@ constexpr double kFastModelledEstimateMargin = 1.25;
 // hash bits keep them short.
 constexpr unsigned kTopHashBits = 20;
 constexpr unsigned kTopHashBytes = 4;
+// Its candidates come from a binary tree, which finds far more of the long matches of text than a
+// chain walk of the same cost.
+constexpr OptimalParams kTopParams{24, 96, 1};
+constexpr unsigned kTreeHashBits = 18;
+// The tree costs nine bytes per position it spans: it reaches 3 MiB back, which keeps a 4 MiB window
+// at about 70 MiB of memory in all; repeats and the replay still reach the whole window.
+constexpr uint32_t kTreeReach = uint32_t(3) << 20;
 
 struct Segment {
   size_t begin;  // entry offsets
@@ -55,12 +63,12 @@ class EntryParser {
  public:
   EntryParser(MatchFinder& finder, const DistanceSlots& slots, unsigned level)
       : lazy_(finder, slots, ParamsForLevel(level)) {
-    if (level == kMaxLevel) optimal_.emplace(finder, slots);
+    if (level == kMaxLevel) optimal_.emplace(finder, slots, kTopParams);
   }
 
-  void Parse(size_t begin, size_t end, std::vector<Token>& tokens) {
+  void Parse(size_t begin, size_t end, std::vector<Token>& tokens, TreeSource source) {
     if (optimal_)
-      optimal_->Parse(begin, end, history_, tokens);
+      optimal_->Parse(begin, end, history_, tokens, source);
     else
       lazy_.Parse(begin, end, history_.reps, tokens);
   }
@@ -89,6 +97,9 @@ size_t RunEnd(const std::vector<Segment>& segments, size_t from) {
 struct HuffmanLzEncoder::State {
   HuffmanLzOptions options;
   MatchFinder finder;
+  // The top level's candidates: fed every byte the finder is, while it holds the finder's history.
+  BtMatchFinder tree;
+  bool treeLive = false;
   ModelledBlockEncoder modelled;
   bool used = false;
   uint32_t windowSize = 0;
@@ -98,8 +109,10 @@ struct HuffmanLzEncoder::State {
   ErrorCode EncodeEntry(BitWriter& out, FilteredReader& input, uint64_t size, unsigned level,
                         const DistanceSlots& slots, ByteSink& output);
   void ResetFinder(uint32_t maxDistance, unsigned level, uint64_t entrySize);
+  void SyncTree(unsigned level, uint64_t entrySize);
+  TreeSource FeedTree(size_t bufferStart, size_t count);
   void EncodeChunk(BitWriter& out, size_t bufferStart, size_t chunkStart, size_t chunkEnd, unsigned level,
-                   EntryParser& parser, SymbolHistory& history, const DistanceSlots& slots);
+                   EntryParser& parser, SymbolHistory& history, const DistanceSlots& slots, TreeSource source);
   std::vector<Segment> SplitChunk(size_t chunkStart, size_t chunkEnd) const;
   void ChooseModelled(std::span<const uint8_t> chunk, size_t chunkStart, const std::vector<Token>& tokens,
                       unsigned level, std::vector<Segment>& segments);
@@ -138,8 +151,9 @@ ErrorCode HuffmanLzEncoder::EncodeStream(const EncodeRequest& request, ByteSourc
       state.ResetFinder(std::min(windowSize, slots.MaxDistance()), level, request.size);
       state.windowPos = 0;
     } else {
-      state.finder.SetIndex(ParamsForLevel(level).index);
+      state.finder.SetIndex(level == kMaxLevel ? FinderIndex::kPairs : ParamsForLevel(level).index);
     }
+    state.SyncTree(level, request.size);
     state.used = true;
     state.windowSize = windowSize;
     BitWriter out;
@@ -163,13 +177,37 @@ ErrorCode HuffmanLzEncoder::EncodeStream(const EncodeRequest& request, ByteSourc
 void HuffmanLzEncoder::State::ResetFinder(uint32_t maxDistance, unsigned level, uint64_t entrySize) {
   const ParseParams params = ParamsForLevel(level);
   if (level == kMaxLevel)
-    finder.Reset(maxDistance, kTopHashBits, kTopHashBytes);
+    finder.Reset(maxDistance, kTopHashBits, kTopHashBytes, FinderIndex::kPairs);  // the tree finds the rest
   else
     finder.Reset(maxDistance, MatchFinder::kDefaultHashBits, params.hashBytes, params.index);
   // History is dropped when the buffer is full. With chains a position costs five bytes and one chunk
   // of room does; with heads only it costs one, and a second window of room moves it far less often.
   const uint64_t room = params.index == FinderIndex::kHeads ? 2 * uint64_t(maxDistance) + kChunk : maxDistance + kChunk;
   finder.Reserve(size_t(std::min(entrySize, room)));
+  treeLive = false;
+}
+
+// The top level starts the tree when the finder's history is not in it yet (a new run, or a solid
+// entry after lower levels); the other levels leave it behind.
+void HuffmanLzEncoder::State::SyncTree(unsigned level, uint64_t entrySize) {
+  if (level != kMaxLevel) {
+    treeLive = false;
+    return;
+  }
+  if (treeLive) return;
+  const uint32_t reach = std::min(finder.MaxDistance(), kTreeReach);
+  tree.Reset(reach, {kTopParams.depth, kTopParams.nice}, kTreeHashBits);
+  const size_t history = std::min<size_t>(finder.Size(), reach);
+  tree.Reserve(size_t(std::min<uint64_t>(history + entrySize, uint64_t(reach) + kChunk)));
+  tree.Append({finder.Data() + finder.Size() - history, history}, true);
+  treeLive = true;
+}
+
+TreeSource HuffmanLzEncoder::State::FeedTree(size_t bufferStart, size_t count) {
+  if (!treeLive) return {};
+  const size_t treeStart = tree.Append({finder.Data() + bufferStart, count}, true);
+  // Offsets in the two buffers differ by a constant within the stretch (modulo the size type).
+  return {&tree, treeStart - bufferStart};
 }
 
 ErrorCode HuffmanLzEncoder::State::EncodeEntry(BitWriter& out, FilteredReader& input, uint64_t size,
@@ -180,7 +218,8 @@ ErrorCode HuffmanLzEncoder::State::EncodeEntry(BitWriter& out, FilteredReader& i
     const size_t end = size_t(std::min<uint64_t>(size, NextBoundary(at) + kChunk - kSegment));
     // Read straight into the finder's buffer.
     if (!input.Read(finder.OpenAppend(end - at))) return ERR_FILE_ACCESS;
-    EncodeChunk(out, finder.CloseAppend(), at, end, level, parser, history, slots);
+    const size_t bufferStart = finder.CloseAppend();
+    EncodeChunk(out, bufferStart, at, end, level, parser, history, slots, FeedTree(bufferStart, end - at));
     if (!out.DrainTo(output)) return ERR_WRITE;
     at = end;
   }
@@ -239,12 +278,12 @@ void HuffmanLzEncoder::State::ChooseModelled(std::span<const uint8_t> chunk, siz
 
 void HuffmanLzEncoder::State::EncodeChunk(BitWriter& out, size_t bufferStart, size_t chunkStart, size_t chunkEnd,
                                           unsigned level, EntryParser& parser, SymbolHistory& history,
-                                          const DistanceSlots& slots) {
+                                          const DistanceSlots& slots, TreeSource source) {
   const std::span<const uint8_t> chunk(finder.Data() + bufferStart, chunkEnd - chunkStart);
   std::vector<Segment> segments = SplitChunk(chunkStart, chunkEnd);
   std::vector<Token>& tokens = parser.Tokens();
   tokens.clear();
-  parser.Parse(bufferStart, bufferStart + chunk.size(), tokens);
+  parser.Parse(bufferStart, bufferStart + chunk.size(), tokens, source);
   ChooseModelled(chunk, chunkStart, tokens, level, segments);
 
   // The parse is kept around the modelled segments rather than redone, its tokens cut at their edges.

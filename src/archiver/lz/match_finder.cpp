@@ -33,12 +33,11 @@ void MatchFinder::Reset(uint32_t maxDistance, unsigned hashBits, unsigned hashBy
 void MatchFinder::AllocateIndex() {
   const size_t heads = size_t(1) << hashBits_;
   const bool chains = index_ == FinderIndex::kChains;
+  const bool probed = index_ == FinderIndex::kHeads;
   head_.assign(chains ? heads : 0, kNone);
-  heads_.assign(chains ? 0 : heads, Head{kNone, 0});
-  if (chains)
-    heads_.shrink_to_fit();
-  else
-    head_.shrink_to_fit();
+  heads_.assign(probed ? heads : 0, Head{kNone, 0});
+  if (!probed) heads_.shrink_to_fit();
+  if (!chains) head_.shrink_to_fit();
   if (!chains)
     prev_.reset();
   else if (!prev_ && capacity_ != 0)
@@ -101,7 +100,7 @@ std::span<uint8_t> MatchFinder::OpenAppend(size_t count) {
 }
 
 size_t MatchFinder::CloseAppend() {
-  if (index_ == FinderIndex::kChains) Chain();
+  if (index_ != FinderIndex::kHeads) Chain();
   return appendStart_;
 }
 
@@ -112,7 +111,7 @@ size_t MatchFinder::Append(std::span<const uint8_t> bytes) {
 }
 
 void MatchFinder::Chain() {
-  for (; chained_ + hashBytes_ <= size_; ++chained_) {
+  for (; index_ == FinderIndex::kChains && chained_ + hashBytes_ <= size_; ++chained_) {
     uint32_t& head = head_[Hash(&data_[chained_])];
     prev_[chained_] = head;
     head = uint32_t(chained_);

@@ -42,6 +42,7 @@ inline uint32_t MatchLengthAt(const uint8_t* a, const uint8_t* b, uint32_t limit
 enum class FinderIndex : uint8_t {
   kChains,  // every position chained as it is appended, with the two-byte pair distances
   kHeads,   // the newest position per hash and per pair, probed and updated by the parser
+  kPairs,   // the two-byte pair distances only (another finder supplies the longer matches)
 };
 
 class MatchFinder {

@@ -13,13 +13,19 @@ namespace {
 constexpr size_t kPiece = 1u << 16;  // bytes solved together and priced alike
 constexpr Price kUnreached = std::numeric_limits<Price>::max();
 constexpr uint32_t kUnknown = std::numeric_limits<uint32_t>::max();
+constexpr uint32_t kMinChainMatch = 3;  // shorter ones come from the pair distances
+// Of the positions inside a match taken whole, the tree gets only the last few (a later match may start
+// near its end); the rest repeat what the tree holds already.
+constexpr size_t kKeptInTree = 16;
 
 }  // namespace
 
 OptimalParser::OptimalParser(const MatchFinder& finder, const DistanceSlots& slots, const OptimalParams& params)
     : finder_(finder), slots_(slots), params_(params), prices_(slots) {}
 
-void OptimalParser::Parse(size_t begin, size_t end, SymbolHistory& history, std::vector<Token>& tokens) {
+void OptimalParser::Parse(size_t begin, size_t end, SymbolHistory& history, std::vector<Token>& tokens,
+                          TreeSource source) {
+  source_ = source;
   for (size_t at = begin; at < end;) {
     const size_t count = std::min(kPiece, end - at);
     matches_.clear();
@@ -55,7 +61,18 @@ void OptimalParser::Solve(size_t begin, size_t count) {
 }
 
 void OptimalParser::FindMatches(size_t pos, size_t i, uint32_t limit) {
+  // With one solve a position's matches are used once, right away: only those of one are kept.
+  if (params_.passes == 1) matches_.clear();
   firstMatch_[i] = uint32_t(matches_.size());
+  if (source_.tree != nullptr) {
+    // Positions are searched in order; the tree's two-byte candidates are left to the pair distances.
+    found_.resize(BtMatchFinder::kMaxMatches);
+    const unsigned n = source_.tree->Find(pos + source_.shift, limit, found_.data());
+    for (unsigned m = 0; m < n; ++m)
+      if (found_[m].length >= kMinChainMatch) matches_.push_back(found_[m]);
+    matchCount_[i] = uint16_t(matches_.size() - firstMatch_[i]);
+    return;
+  }
   finder_.ForEachLonger(pos, limit, params_.depth, params_.nice, [&](uint32_t length, uint32_t distance) {
     matches_.push_back({length, distance});
   });
@@ -68,8 +85,9 @@ void OptimalParser::Expand(size_t begin, size_t i, size_t count, size_t& skipUnt
   const uint8_t* data = finder_.Data();
   const size_t pos = begin + i;
   Price literal = prices_.Literal(data[pos]);
-  if (state.lastDistance != 0 && data[pos - state.lastDistance] == data[pos])
-    literal = std::min(literal, prices_.LastDistanceByte());
+  // The byte a distance back is often far from the cache: only looked at when it could pay.
+  if (prices_.LastDistanceByte() < literal && state.lastDistance != 0 && data[pos - state.lastDistance] == data[pos])
+    literal = prices_.LastDistanceByte();
   Relax(i + 1, node.cost + literal, 1, 0);
   const uint32_t limit = uint32_t(std::min<size_t>(count - i, kMaxMatchLength));
   if (limit < 2) return;
@@ -136,6 +154,7 @@ void OptimalParser::Expand(size_t begin, size_t i, size_t count, size_t& skipUnt
   if (longest != 0) {
     Relax(i + longest, node.cost + longestPrice, longest, longestDistance);
     skipUntil = i + longest;
+    if (source_.tree != nullptr) source_.tree->PassOver(begin + skipUntil - kKeptInTree + source_.shift);
   }
 }
 

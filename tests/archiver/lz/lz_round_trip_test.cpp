@@ -118,6 +118,21 @@ TEST(LzRoundTripTest, SolidEntriesShareTheWindow) {
   EXPECT_EQ(encoder.Encode({4, 1, 0, true}, text, packed), ERR_BAD_PARAMETER);
 }
 
+// The top level searches a tree of its own, which must take in the history a lower level left: a
+// solid repeat of an entry costs next to nothing whichever level packed the first copy.
+TEST(LzRoundTripTest, TopLevelFindsTheHistoryOfLowerLevels) {
+  const Bytes text = test::TextData(40000, 17);
+  for (const uint8_t firstLevel : {1, 3, 4}) {
+    HuffmanLzEncoder encoder;
+    std::vector<uint8_t> first, second;
+    ASSERT_EQ(encoder.Encode({firstLevel, 2, 0, false}, text, first), ERR_NONE);
+    ASSERT_EQ(encoder.Encode({4, 2, 0, true}, text, second), ERR_NONE);
+    EXPECT_LT(second.size(), text.size() / 100) << "after level " << int(firstLevel);
+    ExpectRoundTrip(encoder, {{text, firstLevel, 2, 0, false}, {text, 4, 2, 0, true}, {text, 4, 2, 0, true}},
+                    "level " + std::to_string(firstLevel) + " then the top level");
+  }
+}
+
 // The higher levels reach every part of the format on ordinary data: repeat and replay symbols,
 // short and medium matches, the low-distance table, two main tables and symbol 257; level 1 keeps to
 // one main table.

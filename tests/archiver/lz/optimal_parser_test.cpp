@@ -6,6 +6,7 @@
 #include <string>
 
 #include "archiver/lz/bit_writer.h"
+#include "archiver/lz/bt_match_finder.h"
 #include "archiver/lz/huffman_block.h"
 #include "archiver/lz/huffman_lz_encoder.h"
 #include "archiver/lz/lz_parser.h"
@@ -42,7 +43,8 @@ std::vector<uint8_t> WriteTokens(const Bytes& data, const std::vector<Token>& to
   return out.Finish();
 }
 
-// Both parsers see the same chain candidates, so the comparison is of parsing alone.
+// The lazy parser and the chain-fed optimal parser see the same candidates, so that comparison is of
+// parsing alone; the tree-fed parse sees more of them and must do no worse either.
 TEST(OptimalParserTest, NeverLargerThanTheLazyParseAndDecodes) {
   const struct {
     const char* name;
@@ -63,20 +65,28 @@ TEST(OptimalParserTest, NeverLargerThanTheLazyParseAndDecodes) {
     MatchFinder finder;
     finder.Reset(DictionaryBytes(kDictionaryCode));
     const size_t begin = finder.Append(data);
-    std::vector<Token> lazy, optimal;
+    std::vector<Token> lazy;
     RepeatDistances reps{};
     const OptimalParams params;
     LzParser(finder, slots, {params.depth, params.nice, true}).Parse(begin, begin + data.size(), reps, lazy);
-    SymbolHistory history;
-    OptimalParser(finder, slots, params).Parse(begin, begin + data.size(), history, optimal);
     const std::vector<uint8_t> lazyPacked = WriteTokens(data, lazy, slots);
-    const std::vector<uint8_t> optimalPacked = WriteTokens(data, optimal, slots);
-    EXPECT_LE(optimalPacked.size(), lazyPacked.size()) << row.name;
-    test::TestLzDecoder decoder;
-    std::vector<uint8_t> out;
-    ASSERT_TRUE(decoder.DecodeEntry(optimalPacked, data.size(), 0, false, kDictionaryCode, out))
-        << row.name << ": " << decoder.Error();
-    EXPECT_TRUE(out == data) << row.name;
+    for (const bool fromTree : {false, true}) {
+      const std::string what = std::string(row.name) + (fromTree ? ", tree" : ", chains");
+      BtMatchFinder tree;
+      tree.Reset(DictionaryBytes(kDictionaryCode), {params.depth, params.nice});
+      const size_t treeBegin = tree.Append(data);
+      const TreeSource source = fromTree ? TreeSource{&tree, treeBegin - begin} : TreeSource{};
+      std::vector<Token> optimal;
+      SymbolHistory history;
+      OptimalParser(finder, slots, params).Parse(begin, begin + data.size(), history, optimal, source);
+      const std::vector<uint8_t> optimalPacked = WriteTokens(data, optimal, slots);
+      EXPECT_LE(optimalPacked.size(), lazyPacked.size()) << what;
+      test::TestLzDecoder decoder;
+      std::vector<uint8_t> out;
+      ASSERT_TRUE(decoder.DecodeEntry(optimalPacked, data.size(), 0, false, kDictionaryCode, out))
+          << what << ": " << decoder.Error();
+      EXPECT_TRUE(out == data) << what;
+    }
   }
 }
 
