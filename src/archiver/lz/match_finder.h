@@ -138,7 +138,8 @@ class MatchFinder {
     heads_[HashOf(bytes)] = {uint32_t(pos), bytes};
   }
   // Heads only: starts loading the head that ProbeHash(pos) will need, if `pos` can be probed.
-  void Prefetch(size_t pos) const {
+  // Forced inline: out of line, the compiler takes the call for one without effect and drops it.
+  [[gnu::always_inline]] void Prefetch(size_t pos) const {
     if (pos + hashBytes_ <= size_) __builtin_prefetch(&heads_[HashOf(HashedBytes(pos))]);
   }
   unsigned HashBytes() const { return hashBytes_; }
