@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -17,7 +18,9 @@ namespace {
 constexpr int kCaughtSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr size_t kSignalCount = sizeof kCaughtSignals / sizeof kCaughtSignals[0];
 
-volatile std::sig_atomic_t gInterrupted = 0;
+// Lock-free atomic rather than volatile sig_atomic_t: packing threads read it too.
+std::atomic<int> gInterrupted{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only touch lock-free atomics");
 volatile std::sig_atomic_t gRepeatEnds = 0;
 struct sigaction gPreviousActions[kSignalCount];
 
